@@ -84,11 +84,7 @@ std::size_t parameterOf(void* handle)
     return index < standin.parameters.size() ? index : standin.parameters.size();
 }
 
-} // namespace
-
-extern "C" {
-
-void* ed_cockpit_get_parameter_handle(const char* name)
+void* requestHandle(const char* name)
 {
     if (standin.parameters.capacity() == 0)
         reserveStorage();
@@ -102,7 +98,7 @@ void* ed_cockpit_get_parameter_handle(const char* name)
     return handle;
 }
 
-void ed_cockpit_update_parameter_with_number(void* handle, double value)
+void updateParameter(void* handle, double value)
 {
     if (standin.logUpdates)
         standin.updates.push_back({handle, value});
@@ -112,6 +108,26 @@ void ed_cockpit_update_parameter_with_number(void* handle, double value)
         standin.parameters[parameter].written = true;
     }
 }
+
+} // namespace
+
+// The host's two entry points. Test builds can leave one out, as a host
+// library of the wrong version would.
+extern "C" {
+
+#ifndef COCKPIT_STANDIN_WITHOUT_GET
+void* ed_cockpit_get_parameter_handle(const char* name)
+{
+    return requestHandle(name);
+}
+#endif
+
+#ifndef COCKPIT_STANDIN_WITHOUT_UPDATE
+void ed_cockpit_update_parameter_with_number(void* handle, double value)
+{
+    updateParameter(handle, value);
+}
+#endif
 
 void cockpit_standin_reset(int mode)
 {
@@ -234,14 +250,14 @@ int luaSetUpdateLog(lua_State* L)
 // handle(name): requests a handle the way the host's own Lua API would.
 int luaHandle(lua_State* L)
 {
-    lua_pushlightuserdata(L, ed_cockpit_get_parameter_handle(luaL_checkstring(L, 1)));
+    lua_pushlightuserdata(L, requestHandle(luaL_checkstring(L, 1)));
     return 1;
 }
 
 // update(handle, value): writes a parameter the way the host's own Lua API would.
 int luaUpdate(lua_State* L)
 {
-    ed_cockpit_update_parameter_with_number(lua_touserdata(L, 1), lua_tonumber(L, 2));
+    updateParameter(lua_touserdata(L, 1), lua_tonumber(L, 2));
     return 0;
 }
 

@@ -1,0 +1,17 @@
+// Replaces the global operator new and delete of the test process, which
+// the modules loaded into it use too: counts what is live, and can make the
+// N-th allocation after arming fail with std::bad_alloc.
+#pragma once
+
+namespace alloc_hook {
+
+// Allocations made with operator new and not yet deleted, process-wide.
+long live();
+// From now on count allocations, and fail the `failAt`-th (0: never fail).
+void arm(long failAt);
+void disarm();
+// Since the last arm: allocations attempted, and whether one was failed.
+long attempts();
+bool failed();
+
+} // namespace alloc_hook

@@ -1,0 +1,46 @@
+// Real Lua states and really loaded modules, for tests.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstring>
+#include <string>
+
+extern "C" {
+#include <lauxlib.h>
+#include <lua.h>
+#include <lualib.h>
+}
+
+// dlopen by path (the library's static initialisation runs here).
+void* loadLibrary(const std::string& path);
+void unloadLibrary(void* library);
+// True while a library of that path or soname is in the process.
+bool isLoaded(const std::string& pathOrSoname);
+
+// A fresh Lua state with the standard libraries, closed on destruction.
+struct LuaState {
+    LuaState();
+    ~LuaState();
+    LuaState(const LuaState&) = delete;
+    LuaState& operator=(const LuaState&) = delete;
+    lua_State* L;
+};
+
+// Runs a chunk; a Lua error fails the test with its message.
+::testing::AssertionResult runLua(lua_State* L, const std::string& code);
+// Opens a module through package.loadlib, as a script would.
+void openModule(lua_State* L, const std::string& path, const std::string& openFunction);
+// Evaluates an expression and returns its results as numbers.
+std::vector<double> evalNumbers(lua_State* L, const std::string& expression);
+
+// Equal to the bit, with every NaN equal to every other.
+::testing::AssertionResult sameDouble(double expected, double actual);
+
+inline std::uint64_t bitsOf(double value)
+{
+    std::uint64_t bits;
+    std::memcpy(&bits, &value, sizeof bits);
+    return bits;
+}

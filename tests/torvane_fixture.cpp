@@ -1,0 +1,54 @@
+#include "torvane_fixture.h"
+
+PublishedFrame publishedFrame(std::size_t index)
+{
+    PublishedFrame frame{};
+    const std::size_t first = index * updatesPerFrame;
+    EXPECT_LE(first + updatesPerFrame, cockpit_standin_update_count()) << "no frame " << index;
+    if (first + updatesPerFrame > cockpit_standin_update_count())
+        return frame;
+    for (std::size_t i = 0; i < slotCount; ++i) {
+        const std::size_t u = first + 8 * i;
+        frame.slots[i] = {cockpit_standin_update_value(u),     cockpit_standin_update_value(u + 1),
+                          cockpit_standin_update_value(u + 2), cockpit_standin_update_value(u + 3),
+                          cockpit_standin_update_value(u + 4), cockpit_standin_update_value(u + 5),
+                          cockpit_standin_update_value(u + 6), cockpit_standin_update_value(u + 7)};
+    }
+    frame.updateFlag = cockpit_standin_update_value(first + 400);
+    return frame;
+}
+
+PublishedFrame lastPublishedFrame()
+{
+    const std::size_t updates = cockpit_standin_update_count();
+    EXPECT_EQ(updates % updatesPerFrame, 0u) << "a frame was cut short";
+    EXPECT_GE(updates, updatesPerFrame);
+    return publishedFrame(updates < updatesPerFrame ? 0 : updates / updatesPerFrame - 1);
+}
+
+std::vector<std::string> expectedRequestNames()
+{
+    const char* suffixes[] = {"ID", "X", "Y", "Z", "TYPE", "VX", "VY", "VZ"};
+    std::vector<std::string> names{"CROSSTALKTEST"};
+    for (std::size_t slot = 0; slot < slotCount; ++slot)
+        for (const char* suffix : suffixes)
+            names.push_back("VIS_CONTACT" + std::to_string(slot) + suffix);
+    names.push_back("VISCONTACTUPDATE");
+    return names;
+}
+
+void TorvaneTest::load(int handleMode)
+{
+    cockpit_standin_reset(handleMode);
+    module = loadLibrary(TORVANE_MODULE);
+    state = std::make_unique<LuaState>();
+    openModule(state->L, TORVANE_MODULE, "luaopen_Torvane");
+}
+
+void TorvaneTest::unload()
+{
+    state.reset();
+    unloadLibrary(module);
+    module = nullptr;
+    EXPECT_FALSE(isLoaded(TORVANE_MODULE)) << "Torvane stayed in the process after its last dlclose";
+}

@@ -1,0 +1,93 @@
+// Torvane in a process that does not link the host library: the host is
+// absent, lacks an entry point, or comes and goes by dlopen.
+#include "lua_harness.h"
+
+#include <dlfcn.h>
+
+namespace {
+
+// The stand-in host, loaded by path, read through its control interface.
+struct StandinHost {
+    explicit StandinHost(const std::string& path) : library(loadLibrary(path)) {}
+    ~StandinHost() { close(); }
+    void close()
+    {
+        unloadLibrary(library);
+        library = nullptr;
+    }
+    std::size_t requests() const { return call<std::size_t>("cockpit_standin_request_count"); }
+    std::size_t updates() const { return call<std::size_t>("cockpit_standin_update_count"); }
+
+    template <typename Result>
+    Result call(const char* name) const
+    {
+        auto function = reinterpret_cast<Result (*)()>(dlsym(library, name));
+        EXPECT_NE(function, nullptr) << name;
+        return function != nullptr ? function() : Result{};
+    }
+
+    void* library;
+};
+
+constexpr char hostSoname[] = "libCockpitBase.so";
+
+void runFrames(const std::string& modulePath)
+{
+    LuaState state;
+    openModule(state.L, modulePath, "luaopen_Torvane");
+    EXPECT_TRUE(runLua(state.L, "Torvane.ExportInit('Torvane', 1) Torvane.setUpdateRate(0.1) "
+                                "for f = 1, 3 do Torvane.start() "
+                                "for i = 1, 55 do Torvane.sendData(i, 1, f, f, f) end Torvane.finish() end"));
+}
+
+} // namespace
+
+TEST(TorvaneWithoutHost, LoadsAndRunsFramesWithNoHostLibraryInTheProcess)
+{
+    ASSERT_FALSE(isLoaded(hostSoname));
+    void* module = loadLibrary(TORVANE_MODULE);
+    ASSERT_FALSE(isLoaded(hostSoname)) << "loading Torvane loaded the host library";
+    // A host that turns up after the load is not bound: the binding is made once.
+    StandinHost host(STANDIN_HOST);
+    runFrames(TORVANE_MODULE);
+    EXPECT_EQ(host.requests(), 0u);
+    EXPECT_EQ(host.updates(), 0u);
+    unloadLibrary(module);
+    EXPECT_EQ(host.updates(), 0u);
+}
+
+TEST(TorvaneWithoutHost, HostLackingAnEntryPointIsNeverCalled)
+{
+    for (const char* path : {HOST_WITHOUT_UPDATE, HOST_WITHOUT_GET}) {
+        StandinHost host(path);
+        void* module = loadLibrary(TORVANE_MODULE);
+        runFrames(TORVANE_MODULE);
+        EXPECT_EQ(host.requests(), 0u) << path;
+        EXPECT_EQ(host.updates(), 0u) << path;
+        unloadLibrary(module);
+        host.close();
+        EXPECT_FALSE(isLoaded(hostSoname));
+    }
+}
+
+TEST(TorvaneWithoutHost, LoadingTorvaneDoesNotLengthenTheHostLibrarysLife)
+{
+    StandinHost host(STANDIN_HOST);
+    void* module = loadLibrary(TORVANE_MODULE);
+    EXPECT_EQ(host.requests(), 402u);
+    host.close();
+    EXPECT_FALSE(isLoaded(hostSoname)) << "Torvane holds a reference on the host library";
+    unloadLibrary(module);
+}
+
+TEST(TorvaneWithoutHost, EachLoadBindsAfreshToTheHostThenPresent)
+{
+    void* module = loadLibrary(TORVANE_MODULE);
+    unloadLibrary(module);
+    StandinHost host(STANDIN_HOST);
+    module = loadLibrary(TORVANE_MODULE);
+    runFrames(TORVANE_MODULE);
+    EXPECT_EQ(host.requests(), 402u);
+    EXPECT_EQ(host.updates(), 3 * 401u);
+    unloadLibrary(module);
+}

@@ -1,0 +1,158 @@
+// What the host sees while Torvane loads and unloads, and the module table.
+#include "alloc_hook.h"
+#include "torvane_fixture.h"
+
+#include <set>
+
+namespace {
+
+std::vector<std::string> requestNames()
+{
+    std::vector<std::string> names;
+    for (std::size_t i = 0; i < cockpit_standin_request_count(); ++i)
+        names.push_back(cockpit_standin_request_name(i));
+    return names;
+}
+
+} // namespace
+
+TEST_F(TorvaneTest, LoadRequestsEveryParameterOnceInOrder)
+{
+    const std::vector<std::string> names = requestNames();
+    EXPECT_EQ(names, expectedRequestNames());
+    ASSERT_EQ(names.size(), 402u);
+    EXPECT_EQ(names[1], "VIS_CONTACT0ID");
+    EXPECT_EQ(names[8], "VIS_CONTACT0VZ");
+    EXPECT_EQ(names[9], "VIS_CONTACT1ID");
+    EXPECT_EQ(names[400], "VIS_CONTACT49VZ");
+    EXPECT_EQ(std::set<std::string>(names.begin(), names.end()).size(), names.size());
+    EXPECT_EQ(cockpit_standin_update_count(), 0u);
+}
+
+TEST_F(TorvaneTest, OpeningAgainFromAnyStateDoesNotRepeatTheLoad)
+{
+    openModule(state->L, TORVANE_MODULE, "luaopen_Torvane");
+    LuaState other;
+    openModule(other.L, TORVANE_MODULE, "luaopen_Torvane");
+    ASSERT_TRUE(runLua(other.L, "Torvane.start() Torvane.finish()"));
+    EXPECT_EQ(cockpit_standin_request_count(), 402u);
+    EXPECT_EQ(cockpit_standin_update_count(), updatesPerFrame);
+}
+
+TEST_F(TorvaneTest, ModuleTableHoldsExactlyTheFiveFunctions)
+{
+    EXPECT_TRUE(lua(R"(
+        local t = assert(package.loadlib(modulePath, moduleOpen))()
+        assert(t == Torvane, "the open function returns the registered table")
+        local names = {}
+        for name, f in pairs(t) do
+            assert(type(f) == "function", name)
+            names[#names + 1] = name
+        end
+        table.sort(names)
+        assert(table.concat(names, " ") == "ExportInit finish sendData setUpdateRate start", table.concat(names, " "))
+        assert(select("#", t.start()) == 0)
+        assert(select("#", t.sendData(1, 2, 3, 4, 5)) == 0)
+        assert(select("#", t.finish()) == 0)
+        assert(select("#", t.setUpdateRate(0.2)) == 0)
+        assert(select("#", t.ExportInit("Torvane", 1)) == 0)
+    )"));
+}
+
+// Every slot gets a recognisable contact, so each update's handle can be
+// checked against the request for that slot and field.
+class TorvaneHandleModes : public TorvaneTest, public ::testing::WithParamInterface<int> {
+    void SetUp() override { load(GetParam()); }
+};
+
+TEST_P(TorvaneHandleModes, EveryUpdateGoesThroughTheHandleTheHostGaveForItsName)
+{
+    ASSERT_TRUE(lua("Torvane.start() for i = 0, 49 do Torvane.sendData(1000 + i, i, i + 0.25, i + 0.5, i + 0.75) end "
+                    "Torvane.finish()"));
+    ASSERT_EQ(cockpit_standin_request_count(), 402u);
+    ASSERT_EQ(cockpit_standin_update_count(), updatesPerFrame);
+    for (std::size_t u = 0; u < updatesPerFrame; ++u)
+        EXPECT_EQ(cockpit_standin_update_handle(u), cockpit_standin_request_handle(u + 1)) << "update " << u;
+
+    const PublishedFrame frame = lastPublishedFrame();
+    for (std::size_t i = 0; i < slotCount; ++i) {
+        const double n = static_cast<double>(i);
+        EXPECT_EQ(frame.slots[i].id, 1000 + n);
+        EXPECT_EQ(frame.slots[i].x, n + 0.25);
+        EXPECT_EQ(frame.slots[i].y, n + 0.5);
+        EXPECT_EQ(frame.slots[i].z, n + 0.75);
+        EXPECT_EQ(frame.slots[i].type, n);
+    }
+    EXPECT_EQ(frame.updateFlag, 1.0);
+
+    if (GetParam() == cockpitStandinDistinctHandles) {
+        void* crosstalk = cockpit_standin_request_handle(0);
+        for (std::size_t u = 0; u < updatesPerFrame; ++u)
+            EXPECT_NE(cockpit_standin_update_handle(u), crosstalk) << "CROSSTALKTEST was written";
+    } else {
+        void* answer = GetParam() == cockpitStandinNullHandles ? nullptr : cockpit_standin_shared_handle();
+        for (std::size_t r = 0; r < cockpit_standin_request_count(); ++r)
+            EXPECT_EQ(cockpit_standin_request_handle(r), answer);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(AllModes, TorvaneHandleModes,
+                         ::testing::Values(cockpitStandinDistinctHandles, cockpitStandinNullHandles,
+                                           cockpitStandinSameHandle));
+
+TEST(TorvaneLifecycle, UnloadMakesNoHostCallAndFreesTheListsAndReloadRegistersAgain)
+{
+    cockpit_standin_reset(cockpitStandinDistinctHandles);
+    const long liveBefore = alloc_hook::live();
+    for (std::size_t load = 1; load <= 3; ++load) {
+        void* module = loadLibrary(TORVANE_MODULE);
+        EXPECT_GT(alloc_hook::live(), liveBefore) << "the handle lists live while loaded";
+        EXPECT_EQ(cockpit_standin_request_count(), 402 * load);
+        unloadLibrary(module);
+        EXPECT_FALSE(isLoaded(TORVANE_MODULE));
+        EXPECT_EQ(alloc_hook::live(), liveBefore) << "unload left allocations behind";
+        EXPECT_EQ(cockpit_standin_request_count(), 402 * load) << "unload requested a handle";
+        EXPECT_EQ(cockpit_standin_update_count(), 0u) << "unload wrote a parameter";
+    }
+    const std::vector<std::string> expected = expectedRequestNames();
+    for (std::size_t r = 0; r < cockpit_standin_request_count(); ++r)
+        EXPECT_EQ(cockpit_standin_request_name(r), expected[r % 402]);
+}
+
+// The N-th allocation of the load fails, for every N until the load needs
+// no more: the host process survives, nothing leaks, and the exporter is
+// inert but its Lua functions still run.
+TEST(TorvaneLifecycle, AnAllocationFailureDuringLoadLeavesAnInertExporter)
+{
+    const std::string modulePath = TORVANE_MODULE;
+    long failAt = 1;
+    for (;; ++failAt) {
+        cockpit_standin_reset(cockpitStandinDistinctHandles);
+        const long liveBefore = alloc_hook::live();
+        alloc_hook::arm(failAt);
+        void* module = loadLibrary(modulePath);
+        alloc_hook::disarm();
+        ASSERT_NE(module, nullptr) << "the load failed at allocation " << failAt;
+        const bool failed = alloc_hook::failed();
+        if (failed) {
+            EXPECT_EQ(alloc_hook::live(), liveBefore) << "allocation " << failAt << " failed and the lists stayed";
+        }
+        const std::size_t requests = cockpit_standin_request_count();
+        {
+            LuaState state;
+            openModule(state.L, TORVANE_MODULE, "luaopen_Torvane");
+            EXPECT_TRUE(runLua(state.L, "Torvane.ExportInit('x', 1) Torvane.setUpdateRate(0.1) Torvane.start() "
+                                        "for i = 1, 60 do Torvane.sendData(i, 1, i, i, i) end "
+                                        "Torvane.finish() Torvane.finish()"));
+        }
+        EXPECT_EQ(cockpit_standin_request_count(), requests);
+        EXPECT_EQ(cockpit_standin_update_count(), failed ? 0u : 2 * updatesPerFrame) << "allocation " << failAt;
+        unloadLibrary(module);
+        EXPECT_EQ(alloc_hook::live(), liveBefore);
+        if (!failed) {
+            EXPECT_EQ(requests, 402u);
+            break;
+        }
+    }
+    EXPECT_GT(failAt, 9) << "the load should allocate its eight lists and the longer names";
+}
