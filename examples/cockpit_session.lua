@@ -1,0 +1,62 @@
+-- An example gunner's-station session outside the simulator: the stand-in
+-- host library takes the simulator's place, Torvane exports a few moving
+-- contacts for several frames, and the script prints what the host received.
+--
+-- Usage: lua5.1 cockpit_session.lua BUILD_DIR
+
+local buildDir = arg[1] or "../build"
+local suffix = package.config:sub(1, 1) == "\\" and ".dll" or ".so"
+
+-- The host's cockpit library must be in the process before Torvane loads.
+local host = assert(package.loadlib(buildDir .. "/libCockpitBase" .. suffix, "luaopen_CockpitBase"))()
+local Torvane = assert(package.loadlib(buildDir .. "/Torvane" .. suffix, "luaopen_Torvane"))()
+
+local requests = host.requests()
+print(("At load the host received %d handle requests: %s, %s, %s ... %s, %s"):format(
+    #requests, requests[1], requests[2], requests[3], requests[#requests - 1], requests[#requests]))
+
+local frameInterval = 0.2
+Torvane.ExportInit("Torvane", frameInterval)
+Torvane.setUpdateRate(frameInterval)
+
+-- Contacts in metres and metres per second; a frame every 0.2 s. The
+-- helicopter turns up at frame 2 and the truck drops out after frame 3.
+local contacts = {
+    { id = 101, type = 2, name = "jet",        position = { 1500, 300, -200 }, velocity = { -120, 0, 15 },  frames = { 1, 5 } },
+    { id = 102, type = 7, name = "helicopter", position = { 800, 60, 400 },    velocity = { 0, 2, -30 },     frames = { 2, 5 } },
+    { id = 205, type = 11, name = "truck",     position = { 300, 0, 50 },      velocity = { 10, 0, 0 },      frames = { 1, 3 } },
+}
+
+local function published(slot, field)
+    return host.value("VIS_CONTACT" .. slot .. field)
+end
+
+for frame = 1, 5 do
+    Torvane.start()
+    for _, contact in ipairs(contacts) do
+        if frame >= contact.frames[1] and frame <= contact.frames[2] then
+            local p = contact.position
+            Torvane.sendData(contact.id, contact.type, p[1], p[2], p[3])
+        end
+    end
+    Torvane.finish()
+
+    print(("\nframe %d (t = %.1f s), VISCONTACTUPDATE = %g"):format(frame, (frame - 1) * frameInterval,
+        host.value("VISCONTACTUPDATE")))
+    print(("  %4s %5s %4s %26s %26s"):format("slot", "id", "type", "position (m)", "velocity (m/s)"))
+    for slot = 0, 49 do
+        local id = published(slot, "ID")
+        if id ~= -1 then
+            print(("  %4d %5d %4d %8.1f %8.1f %8.1f %8.1f %8.1f %8.1f"):format(slot, id, published(slot, "TYPE"),
+                published(slot, "X"), published(slot, "Y"), published(slot, "Z"),
+                published(slot, "VX"), published(slot, "VY"), published(slot, "VZ")))
+        end
+    end
+
+    for _, contact in ipairs(contacts) do
+        for axis = 1, 3 do
+            contact.position[axis] = contact.position[axis] + contact.velocity[axis] * frameInterval
+        end
+    end
+end
+print(("\nThe host received %d parameter updates: 401 a frame."):format(host.updateCount()))
