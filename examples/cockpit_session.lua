@@ -10,6 +10,7 @@ local suffix = package.config:sub(1, 1) == "\\" and ".dll" or ".so"
 -- The host's cockpit library must be in the process before Torvane loads.
 local host = assert(package.loadlib(buildDir .. "/libCockpitBase" .. suffix, "luaopen_CockpitBase"))()
 local Torvane = assert(package.loadlib(buildDir .. "/Torvane" .. suffix, "luaopen_Torvane"))()
+local Quessar = assert(package.loadlib(buildDir .. "/Melquist" .. suffix, "luaopen_Quessar"))()
 
 local requests = host.requests()
 print(("At load the host received %d handle requests: %s, %s, %s ... %s, %s"):format(
@@ -60,3 +61,16 @@ for frame = 1, 5 do
     end
 end
 print(("\nThe host received %d parameter updates: 401 a frame."):format(host.updateCount()))
+
+-- Aiming at the jet from the gunner's seat, with the aircraft turned 30
+-- degrees about the vertical axis (world axis 2): quaternion
+-- (x, y, z, w) = (0, sin 15, 0, cos 15).
+local half = math.rad(30) / 2
+Quessar.prepareR(0, math.sin(half), 0, math.cos(half))
+local jet = contacts[1]
+local p, u = jet.position, jet.velocity
+local az, el, range = Quessar.calcAzAndElDirect(p[1], p[2], p[3])
+print(("\nStraight at the jet:    azimuth %7.2f, elevation %7.2f (positive down), range %.1f m"):format(az, el, range))
+local drag, muzzleSpeed = 0.0008, 850
+az, el, range = Quessar.calcAzAndEl(p[1], p[2], p[3], u[1], u[2], u[3], 0, -0.5, 0, drag, muzzleSpeed)
+print(("At the jet's lead point: azimuth %7.2f, elevation %7.2f (positive down), range %.1f m"):format(az, el, range))

@@ -1,0 +1,325 @@
+// The aiming calculator through real Lua: the edge cases with their exact
+// values, and agreement with an independent rotation and ballistics.
+#include "lua_harness.h"
+
+#include <cmath>
+#include <limits>
+#include <memory>
+#include <random>
+
+namespace {
+
+constexpr double notANumber = std::numeric_limits<double>::quiet_NaN();
+constexpr double degrees = 180.0 / 3.141592653589793;
+
+class QuessarTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        module = loadLibrary(MELQUIST_MODULE);
+        state = std::make_unique<LuaState>();
+        openModule(state->L, MELQUIST_MODULE, "luaopen_Quessar");
+    }
+    void TearDown() override
+    {
+        state.reset();
+        unloadLibrary(module);
+        EXPECT_FALSE(isLoaded(MELQUIST_MODULE));
+    }
+    ::testing::AssertionResult lua(const std::string& code) { return runLua(state->L, code); }
+    std::vector<double> eval(const std::string& expression) { return evalNumbers(state->L, expression); }
+
+    void* module = nullptr;
+    std::unique_ptr<LuaState> state;
+};
+
+// An expected result: exact to the bit (NaN as NaN, -0 as -0) unless a
+// tolerance is given.
+struct Expected {
+    double value;
+    double tolerance = 0.0;
+};
+
+::testing::AssertionResult matches(Expected expected, double actual)
+{
+    if (expected.tolerance == 0.0)
+        return sameDouble(expected.value, actual);
+    if (std::fabs(expected.value - actual) <= expected.tolerance)
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "expected " << expected.value << " +- " << expected.tolerance << ", got "
+                                         << actual;
+}
+
+struct AimCase {
+    const char* prepare; // Lua run first; "" leaves the zero matrix
+    const char* call;
+    Expected azimuth, elevation, range;
+};
+
+void PrintTo(const AimCase& c, std::ostream* os)
+{
+    *os << c.prepare << " " << c.call;
+}
+
+constexpr char identity[] = "Quessar.prepareR(0, 0, 0, 1)";
+constexpr char identityAndFlightTime[] = "Quessar.prepareR(0, 0, 0, 1) t = (math.exp(0.001 * 100) - 1) / (800 * 0.001)";
+constexpr char quarterTurn[] = "Quessar.prepareR(0, 0.6, 0, 0.8)";
+constexpr double fine = 1e-12;
+constexpr double rounding = 1e-13;
+
+// Time of flight for k = 0.001 over 100 m at 800 m/s, and its lift.
+const double flight = (std::exp(0.001 * 100.0) - 1.0) / (800.0 * 0.001);
+const double lift = 4.905 * flight * flight;
+
+class QuessarCases : public QuessarTest, public ::testing::WithParamInterface<AimCase> {};
+
+TEST_P(QuessarCases, ReturnsAzimuthElevationAndRange)
+{
+    const AimCase& c = GetParam();
+    ASSERT_TRUE(lua(c.prepare));
+    const std::vector<double> results = eval(c.call);
+    ASSERT_EQ(results.size(), 3u);
+    EXPECT_TRUE(matches(c.azimuth, results[0])) << "azimuth";
+    EXPECT_TRUE(matches(c.elevation, results[1])) << "elevation";
+    EXPECT_TRUE(matches(c.range, results[2])) << "range";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Identity, QuessarCases,
+    ::testing::Values(
+        AimCase{identity, "Quessar.calcAzAndElDirect(100, 0, 0)", {0.0}, {-0.0}, {100.0}},
+        AimCase{identity, "Quessar.calcAzAndElDirect(100, 100, 0)", {0.0}, {-45.0, rounding}, {std::sqrt(20000.0)}},
+        AimCase{identity, "Quessar.calcAzAndElDirect(100, -100, 0)", {0.0}, {45.0, rounding}, {std::sqrt(20000.0)}},
+        AimCase{identity, "Quessar.calcAzAndElDirect(100, 0, 100)", {45.0, rounding}, {-0.0}, {std::sqrt(20000.0)}},
+        AimCase{identity, "Quessar.calcAzAndElDirect(0, 0, -100)", {-90.0, rounding}, {-0.0}, {100.0}},
+        AimCase{identity, "Quessar.calcAzAndElDirect(0, 100, 0)", {0.0}, {-90.0, rounding}, {100.0}},
+        AimCase{identity, "Quessar.calcAzAndElDirect(-100, 0, 0)", {180.0, rounding}, {-0.0}, {100.0}},
+        AimCase{identity, "Quessar.calcAzAndElDirect(0, 0, 0)", {0.0}, {-0.0}, {0.0}},
+        AimCase{identity, "Quessar.calcAzAndElDirect()", {0.0}, {-0.0}, {0.0}},
+        AimCase{identity, "Quessar.calcAzAndElDirect('3', 'x', {}, 'extra')", {0.0}, {-0.0}, {3.0}},
+        AimCase{identity, "Quessar.calcAzAndEl(100, 0, 0, 0, 0, 0, 0, 0, 0, 0.001, 800)",
+                {0.0},
+                {-std::atan2(lift, 100.0) * degrees, fine},
+                {100.0}},
+        AimCase{identity, "Quessar.calcAzAndEl(100, 0, 0, 0, 0, 50, 0, 0, 0, 0.001, 800)",
+                {std::atan2(50.0 * flight, 100.0) * degrees, fine},
+                {-std::atan2(lift, std::hypot(100.0, 50.0 * flight)) * degrees, fine},
+                {100.0}},
+        AimCase{identityAndFlightTime, "Quessar.calcAzAndEl(100, 0, 0, 0, 0, 0, 0, -4.905 * t * t, 0, 0.001, 800)",
+                {0.0},
+                {0.0, fine},
+                {100.0}},
+        AimCase{identity, "Quessar.calcAzAndEl(30, 40, 0, 1, 2, 3, 4, 5, 6, 0)", {notANumber}, {notANumber}, {50.0}},
+        AimCase{identity, "Quessar.calcAzAndEl()", {notANumber}, {notANumber}, {0.0}},
+        AimCase{identity, "Quessar.calcAzAndEl(100, 0, 0, 0, 0, 0, 0, 0, 0, 0.001, 0)",
+                {notANumber}, {notANumber}, {100.0}},
+        AimCase{identity, "Quessar.calcAzAndEl(100, 0, 0, 5, 0, 0, 0, 0, 0, 0.001, 0)",
+                {notANumber}, {notANumber}, {100.0}},
+        AimCase{identity, "Quessar.calcAzAndEl(1e6, 0, 0, 0, 0, 0, 0, 0, 0, 1, 800)",
+                {notANumber}, {notANumber}, {1e6}},
+        AimCase{identity, "Quessar.calcAzAndElDirect(0/0, 1, 1)", {notANumber}, {notANumber}, {notANumber}}));
+
+INSTANTIATE_TEST_SUITE_P(
+    QuarterTurn, QuessarCases,
+    ::testing::Values(
+        AimCase{quarterTurn, "Quessar.calcAzAndElDirect(28, 0, -96)", {0.0, rounding}, {-0.0}, {100.0}},
+        AimCase{quarterTurn, "Quessar.calcAzAndElDirect(96, 0, 28)", {90.0, rounding}, {-0.0}, {100.0}},
+        AimCase{quarterTurn, "Quessar.calcAzAndEl(28, 0, -96, 0, 0, 0, 0, 0, 10, 0.001, 800)",
+                {std::atan2(10.0, 100.0) * degrees, 1e-12},
+                {-std::atan2(lift, std::hypot(100.0, 10.0)) * degrees, 1e-11},
+                {100.0}}));
+
+INSTANTIATE_TEST_SUITE_P(
+    ZeroMatrix, QuessarCases,
+    ::testing::Values(
+        AimCase{"", "Quessar.calcAzAndElDirect(1, 2, 3)", {0.0}, {-0.0}, {std::sqrt(14.0)}},
+        AimCase{"", "Quessar.calcAzAndEl(100, 0, 0, 0, 0, 0, 10, 0, 5, 0.001, 800)",
+                {std::atan2(5.0, 10.0) * degrees}, {-0.0}, {100.0}},
+        AimCase{"Quessar.prepareR(0, 0, 0, 0)", "Quessar.calcAzAndElDirect(0, 0, -100)",
+                {-90.0, rounding}, {-0.0}, {100.0}}));
+
+// prepareR's matrix, seen through the columns: the body vector of world
+// axis j is column j, and its angles tell its direction.
+struct MatrixCase {
+    const char* quaternion;
+    double rows[3][3];
+};
+
+class QuessarMatrix : public QuessarTest, public ::testing::WithParamInterface<MatrixCase> {};
+
+TEST_P(QuessarMatrix, PrepareRStoresTheRowsOfTheQuaternionsMatrix)
+{
+    const MatrixCase& c = GetParam();
+    EXPECT_EQ(eval(std::string("select('#', Quessar.prepareR(") + c.quaternion + "))")[0], 0.0);
+    for (int j = 0; j < 3; ++j) {
+        const double a = c.rows[0][j], b = c.rows[1][j], cc = c.rows[2][j];
+        const std::string axis = j == 0 ? "1, 0, 0" : j == 1 ? "0, 1, 0" : "0, 0, 1";
+        const std::vector<double> got = eval("Quessar.calcAzAndElDirect(" + axis + ")");
+        ASSERT_EQ(got.size(), 3u);
+        EXPECT_TRUE(sameDouble(std::atan2(cc, a) * 180.0 / 3.141592653589793, got[0])) << "column " << j;
+        EXPECT_TRUE(sameDouble(-std::atan2(b, std::sqrt(a * a + cc * cc)) * 180.0 / 3.141592653589793, got[1]))
+            << "column " << j;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Quaternions, QuessarMatrix,
+    ::testing::Values(MatrixCase{"0, 0, 0, 1", {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}},
+                      MatrixCase{"", {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}},
+                      MatrixCase{"0, 0, 0, 2", {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}},
+                      MatrixCase{"0, 0.6, 0, 0.8", {{1 - 2 * 0.36, 0, -2 * 0.6 * 0.8}, {0, 1, 0}, {2 * 0.6 * 0.8, 0, 1 - 2 * 0.36}}},
+                      MatrixCase{"1, 0, 0, 1", {{1, 0, 0}, {0, -1, 2}, {0, -2, -1}}}));
+
+TEST_F(QuessarTest, ModuleTableHoldsTheThreeFunctions)
+{
+    EXPECT_TRUE(lua(R"(
+        local t = assert(package.loadlib(modulePath, moduleOpen))()
+        assert(t == Quessar)
+        local names = {}
+        for name, f in pairs(t) do assert(type(f) == "function") names[#names + 1] = name end
+        table.sort(names)
+        assert(table.concat(names, " ") == "calcAzAndEl calcAzAndElDirect prepareR", table.concat(names, " "))
+    )"));
+}
+
+TEST_F(QuessarTest, MatrixIsSharedByEveryStateAndSurvivesReopening)
+{
+    ASSERT_TRUE(lua(quarterTurn));
+    openModule(state->L, MELQUIST_MODULE, "luaopen_Quessar");
+    LuaState other;
+    openModule(other.L, MELQUIST_MODULE, "luaopen_Quessar");
+    const std::vector<double> seen = evalNumbers(other.L, "Quessar.calcAzAndElDirect(96, 0, 28)");
+    EXPECT_NEAR(seen[0], 90.0, rounding);
+    ASSERT_TRUE(runLua(other.L, identity));
+    EXPECT_TRUE(sameDouble(180.0, eval("Quessar.calcAzAndElDirect(-100, 0, 0)")[0]));
+}
+
+// Quaternions as (w, x, y, z), multiplied the textbook way.
+struct Quaternion {
+    double w, x, y, z;
+};
+
+Quaternion operator*(Quaternion p, Quaternion q)
+{
+    return {p.w * q.w - p.x * q.x - p.y * q.y - p.z * q.z, p.w * q.x + p.x * q.w + p.y * q.z - p.z * q.y,
+            p.w * q.y - p.x * q.z + p.y * q.w + p.z * q.x, p.w * q.z + p.x * q.y - p.y * q.x + p.z * q.w};
+}
+
+// World to body for a body whose orientation in the world is q: q* v q.
+std::array<double, 3> intoBody(Quaternion q, std::array<double, 3> v)
+{
+    const Quaternion conjugate{q.w, -q.x, -q.y, -q.z};
+    const Quaternion r = conjugate * Quaternion{0, v[0], v[1], v[2]} * q;
+    return {r.x, r.y, r.z};
+}
+
+Quaternion randomUnitQuaternion(std::mt19937_64& random)
+{
+    std::normal_distribution<double> normal;
+    Quaternion q{normal(random), normal(random), normal(random), normal(random)};
+    const double n = std::sqrt(q.w * q.w + q.x * q.x + q.y * q.y + q.z * q.z);
+    return {q.w / n, q.x / n, q.y / n, q.z / n};
+}
+
+// Expected angles in degrees of a body vector, from its direction alone.
+void expectPointsAt(std::array<double, 3> body, const std::vector<double>& got, double tolerance, const std::string& where)
+{
+    const double horizontal = std::hypot(body[0], body[2]);
+    ASSERT_EQ(got.size(), 3u);
+    EXPECT_NEAR(got[1], -std::atan(body[1] / horizontal) * degrees, tolerance) << where;
+    if (horizontal > 1e-6 * std::fabs(body[1])) {
+        EXPECT_NEAR(std::remainder(got[0] - std::atan2(body[2], body[0]) * degrees, 360.0), 0.0, tolerance) << where;
+    }
+}
+
+std::string call(const char* function, std::initializer_list<double> arguments)
+{
+    std::string code = std::string("Quessar.") + function + "(";
+    char number[32];
+    for (double a : arguments) {
+        std::snprintf(number, sizeof number, "%.17g,", a);
+        code += number;
+    }
+    code.back() = ')';
+    return code;
+}
+
+TEST_F(QuessarTest, DirectAimAgreesWithQuaternionRotation)
+{
+    std::mt19937_64 random(20261218);
+    std::uniform_real_distribution<double> coordinate(-5000.0, 5000.0);
+    for (int n = 0; n < 500; ++n) {
+        const Quaternion q = randomUnitQuaternion(random);
+        const std::array<double, 3> target{coordinate(random), coordinate(random), coordinate(random)};
+        ASSERT_TRUE(lua(call("prepareR", {q.x, q.y, q.z, q.w})));
+        const std::vector<double> got = eval(call("calcAzAndElDirect", {target[0], target[1], target[2]}));
+        expectPointsAt(intoBody(q, target), got, 1e-9, "case " + std::to_string(n));
+        EXPECT_NEAR(got[2], std::hypot(target[0], target[1], target[2]), 1e-9);
+    }
+}
+
+// A projectile fired at v0 and slowed by k*v^2, integrated with RK4 in time
+// until it has covered `range`.
+double integratedTimeOfFlight(double k, double v0, double range)
+{
+    double t = 0.0, x = 0.0, v = v0;
+    const double dt = 1e-4;
+    auto acceleration = [k](double speed) { return -k * speed * speed; };
+    while (true) {
+        const double k1x = v, k1v = acceleration(v);
+        const double k2x = v + 0.5 * dt * k1v, k2v = acceleration(v + 0.5 * dt * k1v);
+        const double k3x = v + 0.5 * dt * k2v, k3v = acceleration(v + 0.5 * dt * k2v);
+        const double k4x = v + dt * k3v, k4v = acceleration(v + dt * k3v);
+        const double nx = x + dt / 6 * (k1x + 2 * k2x + 2 * k3x + k4x);
+        const double nv = v + dt / 6 * (k1v + 2 * k2v + 2 * k3v + k4v);
+        if (nx >= range)
+            return t + dt * (range - x) / (nx - x);
+        t += dt;
+        x = nx;
+        v = nv;
+    }
+}
+
+TEST_F(QuessarTest, TimeOfFlightMatchesIntegratedBallistics)
+{
+    ASSERT_TRUE(lua(identity));
+    struct Shot {
+        double k, v0, range;
+    };
+    for (const Shot& shot : {Shot{0.0005, 900, 1200}, Shot{0.002, 700, 600}, Shot{0.0001, 1000, 3000},
+                             Shot{0.004, 500, 250}}) {
+        const std::vector<double> got =
+            eval(call("calcAzAndEl", {shot.range, 0, 0, 0, 0, 0, 0, 0, 0, shot.k, shot.v0}));
+        // A stationary target dead ahead: the aim rises by the drop over t.
+        const double t = std::sqrt(std::tan(-got[1] / degrees) * shot.range / 4.905);
+        EXPECT_NEAR(t, integratedTimeOfFlight(shot.k, shot.v0, shot.range), 1e-7 * t) << "k " << shot.k;
+        EXPECT_EQ(got[2], shot.range);
+    }
+}
+
+TEST_F(QuessarTest, LeadPointIsWhereTheTargetIsAfterTheFlight)
+{
+    std::mt19937_64 random(42);
+    std::uniform_real_distribution<double> coordinate(-2000.0, 2000.0), speed(-300.0, 300.0), offset(-2.0, 2.0);
+    for (int n = 0; n < 200; ++n) {
+        const Quaternion q = randomUnitQuaternion(random);
+        const std::array<double, 3> p{coordinate(random), coordinate(random), coordinate(random)};
+        const std::array<double, 3> u{speed(random), speed(random), speed(random)};
+        const std::array<double, 3> o{offset(random), offset(random), offset(random)};
+        const double k = 0.0008, v0 = 850.0;
+        const double range = std::hypot(p[0], p[1], p[2]);
+        const double t = integratedTimeOfFlight(k, v0, range);
+        const std::array<double, 3> lead{p[0] + u[0] * t, p[1] + u[1] * t + 4.905 * t * t, p[2] + u[2] * t};
+        std::array<double, 3> body = intoBody(q, lead);
+        for (int i = 0; i < 3; ++i)
+            body[i] += o[i];
+        ASSERT_TRUE(lua(call("prepareR", {q.x, q.y, q.z, q.w})));
+        const std::vector<double> got =
+            eval(call("calcAzAndEl", {p[0], p[1], p[2], u[0], u[1], u[2], o[0], o[1], o[2], k, v0}));
+        // The integrated flight time is good to about 1e-7 of itself.
+        expectPointsAt(body, got, 1e-6, "case " + std::to_string(n));
+        EXPECT_NEAR(got[2], range, 1e-9 * range);
+    }
+}
+
+} // namespace
