@@ -5,10 +5,12 @@
 #include <cstring>
 #include <vector>
 
+#ifndef COCKPIT_STANDIN_WITHOUT_LUA
 extern "C" {
 #include <lauxlib.h>
 #include <lua.h>
 }
+#endif
 
 namespace {
 
@@ -198,6 +200,8 @@ void* cockpit_standin_shared_handle()
 
 } // extern "C"
 
+#ifndef COCKPIT_STANDIN_WITHOUT_LUA
+
 // The Lua side, for scripts run outside the simulator: module "CockpitBase".
 namespace {
 
@@ -279,3 +283,5 @@ extern "C" int luaopen_CockpitBase(lua_State* L)
     luaL_register(L, "CockpitBase", cockpitBaseFunctions);
     return 1;
 }
+
+#endif

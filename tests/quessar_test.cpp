@@ -1,6 +1,7 @@
 // The aiming calculator through real Lua: the edge cases with their exact
 // values, and agreement with an independent rotation and ballistics.
 #include "lua_harness.h"
+#include "quessar_cases.h"
 
 #include <cmath>
 #include <limits>
@@ -8,9 +9,6 @@
 #include <random>
 
 namespace {
-
-constexpr double notANumber = std::numeric_limits<double>::quiet_NaN();
-constexpr double degrees = 180.0 / 3.141592653589793;
 
 class QuessarTest : public ::testing::Test {
 protected:
@@ -33,12 +31,7 @@ protected:
     std::unique_ptr<LuaState> state;
 };
 
-// An expected result: exact to the bit (NaN as NaN, -0 as -0) unless a
-// tolerance is given.
-struct Expected {
-    double value;
-    double tolerance = 0.0;
-};
+using namespace quessar_cases;
 
 ::testing::AssertionResult matches(Expected expected, double actual)
 {
@@ -50,93 +43,73 @@ struct Expected {
                                          << actual;
 }
 
-struct AimCase {
-    const char* prepare; // Lua run first; "" leaves the zero matrix
-    const char* call;
-    Expected azimuth, elevation, range;
-};
-
-void PrintTo(const AimCase& c, std::ostream* os)
+// Lua source for a number, NaN, infinities and -0 included.
+std::string luaNumber(double value)
 {
-    *os << c.prepare << " " << c.call;
+    if (std::isnan(value))
+        return "(0/0)";
+    if (std::isinf(value))
+        return value > 0 ? "math.huge" : "(-math.huge)";
+    if (value == 0.0 && std::signbit(value))
+        return "(-1/math.huge)";
+    char text[32];
+    std::snprintf(text, sizeof text, "%.17g", value);
+    return text;
 }
 
-constexpr char identity[] = "Quessar.prepareR(0, 0, 0, 1)";
-constexpr char identityAndFlightTime[] = "Quessar.prepareR(0, 0, 0, 1) t = (math.exp(0.001 * 100) - 1) / (800 * 0.001)";
-constexpr char quarterTurn[] = "Quessar.prepareR(0, 0.6, 0, 0.8)";
-constexpr double fine = 1e-12;
-constexpr double rounding = 1e-13;
+std::string call(const char* function, const std::vector<double>& arguments)
+{
+    std::string code = std::string("Quessar.") + function + "(";
+    for (double a : arguments)
+        code += luaNumber(a) + ",";
+    if (!arguments.empty())
+        code.pop_back();
+    return code + ")";
+}
 
-// Time of flight for k = 0.001 over 100 m at 800 m/s, and its lift.
-const double flight = (std::exp(0.001 * 100.0) - 1.0) / (800.0 * 0.001);
-const double lift = 4.905 * flight * flight;
+}  // namespace
+
+namespace quessar_cases {
+void PrintTo(const AimCase& c, std::ostream* os)
+{
+    *os << describe(c);
+}
+}  // namespace quessar_cases
+
+namespace {
+
+constexpr char identity[] = "Quessar.prepareR(0, 0, 0, 1)";
+constexpr char quarterTurn[] = "Quessar.prepareR(0, 0.6, 0, 0.8)";
 
 class QuessarCases : public QuessarTest, public ::testing::WithParamInterface<AimCase> {};
 
 TEST_P(QuessarCases, ReturnsAzimuthElevationAndRange)
 {
     const AimCase& c = GetParam();
-    ASSERT_TRUE(lua(c.prepare));
-    const std::vector<double> results = eval(c.call);
+    if (c.sight != Sight::zeroMatrix) {
+        ASSERT_TRUE(lua(call("prepareR", quaternionOf(c.sight))));
+    }
+    const std::vector<double> results = eval(call(c.lead ? "calcAzAndEl" : "calcAzAndElDirect", c.arguments));
     ASSERT_EQ(results.size(), 3u);
     EXPECT_TRUE(matches(c.azimuth, results[0])) << "azimuth";
     EXPECT_TRUE(matches(c.elevation, results[1])) << "elevation";
     EXPECT_TRUE(matches(c.range, results[2])) << "range";
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Identity, QuessarCases,
-    ::testing::Values(
-        AimCase{identity, "Quessar.calcAzAndElDirect(100, 0, 0)", {0.0}, {-0.0}, {100.0}},
-        AimCase{identity, "Quessar.calcAzAndElDirect(100, 100, 0)", {0.0}, {-45.0, rounding}, {std::sqrt(20000.0)}},
-        AimCase{identity, "Quessar.calcAzAndElDirect(100, -100, 0)", {0.0}, {45.0, rounding}, {std::sqrt(20000.0)}},
-        AimCase{identity, "Quessar.calcAzAndElDirect(100, 0, 100)", {45.0, rounding}, {-0.0}, {std::sqrt(20000.0)}},
-        AimCase{identity, "Quessar.calcAzAndElDirect(0, 0, -100)", {-90.0, rounding}, {-0.0}, {100.0}},
-        AimCase{identity, "Quessar.calcAzAndElDirect(0, 100, 0)", {0.0}, {-90.0, rounding}, {100.0}},
-        AimCase{identity, "Quessar.calcAzAndElDirect(-100, 0, 0)", {180.0, rounding}, {-0.0}, {100.0}},
-        AimCase{identity, "Quessar.calcAzAndElDirect(0, 0, 0)", {0.0}, {-0.0}, {0.0}},
-        AimCase{identity, "Quessar.calcAzAndElDirect()", {0.0}, {-0.0}, {0.0}},
-        AimCase{identity, "Quessar.calcAzAndElDirect('3', 'x', {}, 'extra')", {0.0}, {-0.0}, {3.0}},
-        AimCase{identity, "Quessar.calcAzAndEl(100, 0, 0, 0, 0, 0, 0, 0, 0, 0.001, 800)",
-                {0.0},
-                {-std::atan2(lift, 100.0) * degrees, fine},
-                {100.0}},
-        AimCase{identity, "Quessar.calcAzAndEl(100, 0, 0, 0, 0, 50, 0, 0, 0, 0.001, 800)",
-                {std::atan2(50.0 * flight, 100.0) * degrees, fine},
-                {-std::atan2(lift, std::hypot(100.0, 50.0 * flight)) * degrees, fine},
-                {100.0}},
-        AimCase{identityAndFlightTime, "Quessar.calcAzAndEl(100, 0, 0, 0, 0, 0, 0, -4.905 * t * t, 0, 0.001, 800)",
-                {0.0},
-                {0.0, fine},
-                {100.0}},
-        AimCase{identity, "Quessar.calcAzAndEl(30, 40, 0, 1, 2, 3, 4, 5, 6, 0)", {notANumber}, {notANumber}, {50.0}},
-        AimCase{identity, "Quessar.calcAzAndEl()", {notANumber}, {notANumber}, {0.0}},
-        AimCase{identity, "Quessar.calcAzAndEl(100, 0, 0, 0, 0, 0, 0, 0, 0, 0.001, 0)",
-                {notANumber}, {notANumber}, {100.0}},
-        AimCase{identity, "Quessar.calcAzAndEl(100, 0, 0, 5, 0, 0, 0, 0, 0, 0.001, 0)",
-                {notANumber}, {notANumber}, {100.0}},
-        AimCase{identity, "Quessar.calcAzAndEl(1e6, 0, 0, 0, 0, 0, 0, 0, 0, 1, 800)",
-                {notANumber}, {notANumber}, {1e6}},
-        AimCase{identity, "Quessar.calcAzAndElDirect(0/0, 1, 1)", {notANumber}, {notANumber}, {notANumber}}));
+INSTANTIATE_TEST_SUITE_P(EdgeCases, QuessarCases, ::testing::ValuesIn(aimCases()));
 
-INSTANTIATE_TEST_SUITE_P(
-    QuarterTurn, QuessarCases,
-    ::testing::Values(
-        AimCase{quarterTurn, "Quessar.calcAzAndElDirect(28, 0, -96)", {0.0, rounding}, {-0.0}, {100.0}},
-        AimCase{quarterTurn, "Quessar.calcAzAndElDirect(96, 0, 28)", {90.0, rounding}, {-0.0}, {100.0}},
-        AimCase{quarterTurn, "Quessar.calcAzAndEl(28, 0, -96, 0, 0, 0, 0, 0, 10, 0.001, 800)",
-                {std::atan2(10.0, 100.0) * degrees, 1e-12},
-                {-std::atan2(lift, std::hypot(100.0, 10.0)) * degrees, 1e-11},
-                {100.0}}));
-
-INSTANTIATE_TEST_SUITE_P(
-    ZeroMatrix, QuessarCases,
-    ::testing::Values(
-        AimCase{"", "Quessar.calcAzAndElDirect(1, 2, 3)", {0.0}, {-0.0}, {std::sqrt(14.0)}},
-        AimCase{"", "Quessar.calcAzAndEl(100, 0, 0, 0, 0, 0, 10, 0, 5, 0.001, 800)",
-                {std::atan2(5.0, 10.0) * degrees}, {-0.0}, {100.0}},
-        AimCase{"Quessar.prepareR(0, 0, 0, 0)", "Quessar.calcAzAndElDirect(0, 0, -100)",
-                {-90.0, rounding}, {-0.0}, {100.0}}));
+TEST_F(QuessarTest, ArgumentsThatAreNotNumbersReadAsZeroAndExtraOnesAreIgnored)
+{
+    ASSERT_TRUE(lua(identity));
+    std::vector<double> got = eval("Quessar.calcAzAndElDirect('3', 'x', {}, 'extra')");
+    EXPECT_TRUE(sameDouble(0.0, got[0]));
+    EXPECT_TRUE(sameDouble(-0.0, got[1]));
+    EXPECT_TRUE(sameDouble(3.0, got[2]));
+    got = eval("Quessar.calcAzAndEl(100, nil, false, 0, 0, 0, 0, 0, 0, '0.001', '800', 7)");
+    EXPECT_EQ(got, eval("Quessar.calcAzAndEl(100, 0, 0, 0, 0, 0, 0, 0, 0, 0.001, 800)"));
+    ASSERT_TRUE(lua("Quessar.prepareR('0', {}, nil)"));
+    EXPECT_TRUE(sameDouble(180.0, eval("Quessar.calcAzAndElDirect(-100, 0, 0)")[0])) << "prepareR read the identity";
+}
 
 // prepareR's matrix, seen through the columns: the body vector of world
 // axis j is column j, and its angles tell its direction.
@@ -230,18 +203,6 @@ void expectPointsAt(std::array<double, 3> body, const std::vector<double>& got, 
     if (horizontal > 1e-6 * std::fabs(body[1])) {
         EXPECT_NEAR(std::remainder(got[0] - std::atan2(body[2], body[0]) * degrees, 360.0), 0.0, tolerance) << where;
     }
-}
-
-std::string call(const char* function, std::initializer_list<double> arguments)
-{
-    std::string code = std::string("Quessar.") + function + "(";
-    char number[32];
-    for (double a : arguments) {
-        std::snprintf(number, sizeof number, "%.17g,", a);
-        code += number;
-    }
-    code.back() = ')';
-    return code;
 }
 
 TEST_F(QuessarTest, DirectAimAgreesWithQuaternionRotation)
