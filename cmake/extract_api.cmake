@@ -1,0 +1,26 @@
+# Writes the user's part of the README (the two modules' Lua API and the
+# Windows installation) to OUTPUT: cmake -DREADME=... -DOUTPUT=... -P extract_api.cmake
+file(READ ${README} text)
+
+function(section heading end_marker out)
+  string(FIND "${text}" "${heading}" first)
+  if(first EQUAL -1)
+    message(FATAL_ERROR "README has no '${heading}'")
+  endif()
+  string(SUBSTRING "${text}" ${first} -1 rest)
+  string(LENGTH "${heading}" skip)
+  string(SUBSTRING "${rest}" ${skip} -1 after)
+  string(FIND "${after}" "${end_marker}" last)
+  if(last EQUAL -1)
+    set(${out} "${rest}" PARENT_SCOPE)
+  else()
+    math(EXPR length "${last} + ${skip}")
+    string(SUBSTRING "${rest}" 0 ${length} part)
+    set(${out} "${part}" PARENT_SCOPE)
+  endif()
+endfunction()
+
+section("## Torvane: the contact exporter" "\n### The stand-in host library" torvane)
+section("## Quessar: the aiming calculator" "\n## " quessar)
+section("## Windows DLLs" "\n## " windows)
+file(WRITE ${OUTPUT} "# Gunner's station modules: Lua API\n\n${torvane}\n${quessar}\n${windows}")

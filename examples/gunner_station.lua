@@ -1,0 +1,35 @@
+-- A gunner's-station cockpit script for the host simulator: exports the
+-- contacts once a frame and aims at one of them.
+--
+-- Install: put Torvane.dll and Melquist.dll into one folder and set
+-- `modules` below to it. Run this from a cockpit script, which the host
+-- starts once its cockpit library (CockpitBase.dll) is loaded: Torvane binds
+-- to that library when it is itself loaded.
+
+local modules = [[C:\path\to\gunner-station]]
+
+local Torvane = assert(package.loadlib(modules .. [[\Torvane.dll]], "luaopen_Torvane"))()
+local Quessar = assert(package.loadlib(modules .. [[\Melquist.dll]], "luaopen_Quessar"))()
+
+local frameInterval = 0.2 -- seconds; call exportContacts exactly this often
+Torvane.setUpdateRate(frameInterval)
+
+-- contacts: an array of at most 50 { id = integer, type = integer, x, y, z = metres }.
+function exportContacts(contacts)
+    Torvane.start()
+    for i = 1, math.min(#contacts, 50) do
+        local c = contacts[i]
+        Torvane.sendData(c.id, c.type, c.x, c.y, c.z)
+    end
+    Torvane.finish() -- writes VIS_CONTACT0ID ... VIS_CONTACT49VZ, then VISCONTACTUPDATE = 1
+end
+
+-- orientation: the aircraft's quaternion {x, y, z, w} in world axes (axis 2 up).
+-- target, velocity: relative position (m) and velocity (m/s), world axes.
+-- sightOffset: the sight's offset in body axes (m). Returns azimuth and
+-- elevation in degrees (elevation positive downward) and the range in metres.
+function aimAt(orientation, target, velocity, sightOffset, dragCoefficient, muzzleSpeed)
+    Quessar.prepareR(orientation[1], orientation[2], orientation[3], orientation[4])
+    return Quessar.calcAzAndEl(target[1], target[2], target[3], velocity[1], velocity[2], velocity[3],
+        sightOffset[1], sightOffset[2], sightOffset[3], dragCoefficient, muzzleSpeed)
+end
