@@ -2,7 +2,10 @@
 #include "alloc_hook.h"
 #include "torvane_fixture.h"
 
+#include <cstdio>
 #include <set>
+
+#include <unistd.h>
 
 namespace {
 
@@ -155,4 +158,55 @@ TEST(TorvaneLifecycle, AnAllocationFailureDuringLoadLeavesAnInertExporter)
         }
     }
     EXPECT_GT(failAt, 9) << "the load should allocate its eight lists and the longer names";
+}
+
+namespace {
+
+#ifdef UNDER_SANITIZERS
+constexpr bool underSanitizers = true;
+#else
+constexpr bool underSanitizers = false;
+#endif
+
+long residentKiB()
+{
+    long pages = 0, resident = 0;
+    if (FILE* statm = std::fopen("/proc/self/statm", "r")) {
+        if (std::fscanf(statm, "%ld %ld", &pages, &resident) != 2)
+            resident = 0;
+        std::fclose(statm);
+    }
+    return resident * (sysconf(_SC_PAGESIZE) / 1024);
+}
+
+void loadAndUnload(const std::string& path)
+{
+    cockpit_standin_reset(cockpitStandinDistinctHandles);
+    void* module = loadLibrary(path);
+    ASSERT_EQ(cockpit_standin_request_count(), 402u) << "the load sequence did not run";
+    unloadLibrary(module);
+}
+
+} // namespace
+
+TEST(TorvaneLifecycle, AThousandLoadsAndUnloadsLeaveNothingBehind)
+{
+    const std::string path = TORVANE_MODULE;
+    for (int i = 0; i < 50; ++i)
+        loadAndUnload(path);
+    const long liveBefore = alloc_hook::live();
+    const long residentBefore = residentKiB();
+    for (int i = 0; i < 1000; ++i) {
+        loadAndUnload(path);
+        if (::testing::Test::HasFatalFailure())
+            return;
+    }
+    EXPECT_FALSE(isLoaded(path));
+    EXPECT_EQ(alloc_hook::live(), liveBefore);
+    const long growth = residentKiB() - residentBefore;
+    RecordProperty("residentGrowthKiB", std::to_string(growth));
+    // AddressSanitizer holds freed memory in quarantine, and finds leaks itself.
+    if (!underSanitizers) {
+        EXPECT_LT(growth, 1024) << "resident memory grew by " << growth << " KiB over 1000 cycles";
+    }
 }
