@@ -141,6 +141,11 @@ void cockpit_standin_reset(int mode)
     reserveStorage();
 }
 
+void cockpit_standin_clear_updates()
+{
+    standin.updates.clear();
+}
+
 void cockpit_standin_set_update_log(int enabled)
 {
     standin.logUpdates = enabled != 0;
