@@ -158,6 +158,7 @@ TEST(TorvaneLifecycle, AnAllocationFailureDuringLoadLeavesAnInertExporter)
         }
     }
     EXPECT_GT(failAt, 9) << "the load should allocate its eight lists and the longer names";
+    RecordProperty("allocationFailuresSurvived", std::to_string(failAt - 1));
 }
 
 namespace {

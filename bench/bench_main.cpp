@@ -1,0 +1,268 @@
+// Native modules against the same logic in plain Lua and against the
+// floor: the Lua-to-C calls and host calls that no implementation avoids.
+// Runs in one real Lua state (PUC Lua 5.1 or LuaJIT, as built).
+//
+//   bench_<engine>                      Google Benchmark table, then the summary
+//   bench_<engine> --count CASE N       runs CASE N times and exits (for callgrind)
+#include "host_standin/cockpit_standin.h"
+
+#include <benchmark/benchmark.h>
+#include <dlfcn.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <string>
+#include <vector>
+
+extern "C" {
+#include <lauxlib.h>
+#include <lua.h>
+#include <lualib.h>
+}
+
+namespace {
+
+lua_State* L = nullptr;
+
+// One unit of work per case: a frame for the exporters, a call for aiming.
+constexpr int callsPerIteration = 1000;
+constexpr int framesPerIteration = 10;
+
+void fail(const std::string& what)
+{
+    std::fprintf(stderr, "bench: %s\n", what.c_str());
+    std::exit(1);
+}
+
+void run(const std::string& code)
+{
+    if (luaL_dostring(L, code.c_str()) != 0)
+        fail(lua_tostring(L, -1));
+}
+
+void openModule(const char* path, const char* openFunction)
+{
+    if (dlopen(path, RTLD_NOW | RTLD_LOCAL) == nullptr)
+        fail(dlerror());
+    lua_getglobal(L, "package");
+    lua_getfield(L, -1, "loadlib");
+    lua_pushstring(L, path);
+    lua_pushstring(L, openFunction);
+    lua_call(L, 2, 1);
+    if (lua_isnil(L, -1))
+        fail(std::string("cannot open ") + path);
+    lua_call(L, 0, 0);
+    lua_pop(L, 1);
+}
+
+// The floor of a frame: C functions that only read their arguments, and
+// the 401 host calls made from C.
+volatile double sink;
+// Bound by name, and so called through a pointer, as Torvane calls it.
+void (*hostUpdate)(void*, double) = nullptr;
+std::vector<void*> floorHandles;
+double floorValues[401];
+
+int floorStart(lua_State*)
+{
+    return 0;
+}
+
+int floorSendData(lua_State* state)
+{
+    sink = static_cast<double>(lua_tointeger(state, 1) + lua_tointeger(state, 2)) + lua_tonumber(state, 3) +
+           lua_tonumber(state, 4) + lua_tonumber(state, 5);
+    return 0;
+}
+
+int floorFinish(lua_State*)
+{
+    for (std::size_t i = 0; i < 401; ++i)
+        hostUpdate(floorHandles[i], floorValues[i]);
+    return 0;
+}
+
+// The floor of an aiming call: the same arguments read, the same
+// math-library calls, three results.
+int floorCalcAzAndEl(lua_State* state)
+{
+    double a[11];
+    for (int i = 0; i < 11; ++i)
+        a[i] = lua_tonumber(state, i + 1);
+    const double t = std::exp(a[9] * a[0]);
+    const double r = std::sqrt(a[0] * a[0] + a[1] * a[1] + a[2] * a[2]);
+    const double h = std::sqrt(a[3] + a[4] + a[5] + a[6] + a[7] + a[8] + a[10] + t);
+    lua_pushnumber(state, std::atan2(a[2], a[0]));
+    lua_pushnumber(state, std::atan2(a[1], h));
+    lua_pushnumber(state, r);
+    return 3;
+}
+
+int floorCalcAzAndElDirect(lua_State* state)
+{
+    const double p1 = lua_tonumber(state, 1), p2 = lua_tonumber(state, 2), p3 = lua_tonumber(state, 3);
+    const double r = std::sqrt(p1 * p1 + p2 * p2 + p3 * p3);
+    const double h = std::sqrt(p1 * p1 + p3 * p3);
+    lua_pushnumber(state, std::atan2(p3, p1));
+    lua_pushnumber(state, std::atan2(p2, h));
+    lua_pushnumber(state, r);
+    return 3;
+}
+
+void registerFloors()
+{
+    void* host = dlopen("libCockpitBase.so", RTLD_NOW | RTLD_NOLOAD);
+    if (host == nullptr)
+        fail("no host library");
+    hostUpdate = reinterpret_cast<void (*)(void*, double)>(dlsym(host, "ed_cockpit_update_parameter_with_number"));
+    dlclose(host);
+    for (std::size_t i = 1; i <= 401; ++i)
+        floorHandles.push_back(cockpit_standin_request_handle(i));
+    for (std::size_t i = 0; i < 401; ++i)
+        floorValues[i] = static_cast<double>(i) * 0.5;
+    const luaL_Reg frame[] = {{"start", floorStart}, {"sendData", floorSendData}, {"finish", floorFinish}, {}};
+    luaL_register(L, "Floor", frame);
+    const luaL_Reg aiming[] = {
+        {"calcAzAndEl", floorCalcAzAndEl}, {"calcAzAndElDirect", floorCalcAzAndElDirect}, {}};
+    luaL_register(L, "FloorAiming", aiming);
+    lua_pop(L, 2);
+}
+
+void loadPureLua(const char* global, const std::string& file)
+{
+    if (luaL_loadfile(L, file.c_str()) != 0)
+        fail(lua_tostring(L, -1));
+    lua_getglobal(L, "CockpitBase");
+    lua_call(L, 1, 1);
+    lua_setglobal(L, global);
+}
+
+// The plain-Lua exporter must publish exactly what Torvane publishes.
+void checkPureLuaExporterAgrees()
+{
+    auto frames = [](const char* exporter) {
+        cockpit_standin_clear_updates();
+        cockpit_standin_set_update_log(1);
+        run(std::string("local e = ") + exporter + " e.setUpdateRate(0.2) "
+            "for f = 1, 3 do e.start() for i = 1, 20 + f do e.sendData(1000 + (i * 7 + f) % 30, i, i + f, 2 * f, -i) end "
+            "e.finish() end");
+        std::vector<double> values;
+        for (std::size_t u = 0; u < cockpit_standin_update_count(); ++u)
+            values.push_back(cockpit_standin_update_value(u));
+        return values;
+    };
+    const std::vector<double> native = frames("Torvane");
+    const std::vector<double> pure = frames("PureExporter");
+    if (native.size() != 3 * 401 || pure != native)
+        fail("the plain-Lua exporter does not publish what Torvane publishes");
+    cockpit_standin_clear_updates();
+    cockpit_standin_set_update_log(0);
+}
+
+void setUp()
+{
+    L = luaL_newstate();
+    luaL_openlibs(L);
+    // The host must be in the process before Torvane loads; it is linked.
+    cockpit_standin_reset(cockpitStandinDistinctHandles);
+    openModule(STANDIN_HOST, "luaopen_CockpitBase");
+    openModule(TORVANE_MODULE, "luaopen_Torvane");
+    openModule(MELQUIST_MODULE, "luaopen_Quessar");
+    if (cockpit_standin_request_count() != 402)
+        fail("Torvane did not bind to the stand-in host");
+    registerFloors();
+    loadPureLua("PureExporter", BENCH_DIR "/pure_lua_exporter.lua");
+    loadPureLua("PureAiming", BENCH_DIR "/pure_lua_aiming.lua");
+    checkPureLuaExporterAgrees();
+    if (luaL_dofile(L, BENCH_DIR "/bench_cases.lua") != 0)
+        fail(lua_tostring(L, -1));
+}
+
+void runCase(const char* name, int units)
+{
+    lua_getglobal(L, "cases");
+    lua_getfield(L, -1, name);
+    if (!lua_isfunction(L, -1))
+        fail(std::string("no case ") + name);
+    lua_pushinteger(L, units);
+    lua_call(L, 1, 0);
+    lua_pop(L, 1);
+}
+
+struct Case {
+    const char* name;
+    int unitsPerIteration;
+};
+
+const Case cases[] = {
+    {"torvaneFrame", framesPerIteration},       {"floorFrame", framesPerIteration},
+    {"pureLuaFrame", framesPerIteration},       {"calcAzAndEl", callsPerIteration},
+    {"floorCalcAzAndEl", callsPerIteration},    {"pureLuaCalcAzAndEl", callsPerIteration},
+    {"calcAzAndElDirect", callsPerIteration},   {"floorCalcAzAndElDirect", callsPerIteration},
+    {"pureLuaCalcAzAndElDirect", callsPerIteration},
+};
+
+// Nanoseconds per unit of work, by case.
+std::map<std::string, double> perUnit;
+
+class SummaryReporter : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run>& runs) override
+    {
+        ConsoleReporter::ReportRuns(runs);
+        for (const Run& run : runs) {
+            for (const Case& c : cases) {
+                if (run.benchmark_name() == c.name)
+                    perUnit[c.name] = run.GetAdjustedRealTime() / c.unitsPerIteration;
+            }
+        }
+    }
+};
+
+void printSummary()
+{
+    struct Row {
+        const char* what;
+        const char* native;
+        const char* floor;
+        const char* pure;
+    };
+    const Row rows[] = {{"Torvane frame", "torvaneFrame", "floorFrame", "pureLuaFrame"},
+                        {"calcAzAndEl call", "calcAzAndEl", "floorCalcAzAndEl", "pureLuaCalcAzAndEl"},
+                        {"calcAzAndElDirect call", "calcAzAndElDirect", "floorCalcAzAndElDirect",
+                         "pureLuaCalcAzAndElDirect"}};
+    std::printf("\n%s, time per unit (ns)\n", LUA_ENGINE);
+    std::printf("%-24s %10s %10s %10s %15s %16s\n", "", "native", "floor", "pure Lua", "native/floor",
+                "pure Lua/native");
+    for (const Row& row : rows) {
+        const double native = perUnit[row.native], floor = perUnit[row.floor], pure = perUnit[row.pure];
+        std::printf("%-24s %10.1f %10.1f %10.1f %14.3fx %15.2fx\n", row.what, native, floor, pure, native / floor,
+                    pure / native);
+    }
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    setUp();
+    if (argc == 4 && std::strcmp(argv[1], "--count") == 0) {
+        runCase(argv[2], std::atoi(argv[3]));
+        return 0;
+    }
+    for (const Case& c : cases) {
+        benchmark::RegisterBenchmark(c.name, [c](benchmark::State& state) {
+            for (auto _ : state)
+                runCase(c.name, c.unitsPerIteration);
+        });
+    }
+    benchmark::Initialize(&argc, argv);
+    SummaryReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    printSummary();
+    lua_close(L);
+    return 0;
+}
