@@ -26,17 +26,6 @@ PublishedFrame lastPublishedFrame()
     return publishedFrame(updates < updatesPerFrame ? 0 : updates / updatesPerFrame - 1);
 }
 
-std::vector<std::string> expectedRequestNames()
-{
-    const char* suffixes[] = {"ID", "X", "Y", "Z", "TYPE", "VX", "VY", "VZ"};
-    std::vector<std::string> names{"CROSSTALKTEST"};
-    for (std::size_t slot = 0; slot < slotCount; ++slot)
-        for (const char* suffix : suffixes)
-            names.push_back("VIS_CONTACT" + std::to_string(slot) + suffix);
-    names.push_back("VISCONTACTUPDATE");
-    return names;
-}
-
 void TorvaneTest::load(int handleMode)
 {
     cockpit_standin_reset(handleMode);

@@ -4,6 +4,7 @@
 
 #include "host_standin/cockpit_standin.h"
 #include "lua_harness.h"
+#include "torvane_request_names.h"
 
 #include <array>
 #include <memory>
@@ -27,8 +28,6 @@ struct PublishedFrame {
 PublishedFrame publishedFrame(std::size_t index);
 PublishedFrame lastPublishedFrame();
 
-// The names the host must receive at load, in order.
-std::vector<std::string> expectedRequestNames();
 
 class TorvaneTest : public ::testing::Test {
 protected:

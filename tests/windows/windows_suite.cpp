@@ -3,6 +3,7 @@
 // Melquist gives the results of the Linux suite's cases.
 #include "lua_standin.h"
 #include "quessar_cases.h"
+#include "torvane_request_names.h"
 
 #include <windows.h>
 
@@ -110,17 +111,6 @@ void closeModule(Module& module, const wchar_t* file)
 {
     check(FreeLibrary(module.library) != 0, "FreeLibrary");
     check(GetModuleHandleW(file) == nullptr, "the module is gone after FreeLibrary");
-}
-
-std::vector<std::string> expectedRequestNames()
-{
-    const char* suffixes[] = {"ID", "X", "Y", "Z", "TYPE", "VX", "VY", "VZ"};
-    std::vector<std::string> names{"CROSSTALKTEST"};
-    for (int slot = 0; slot < 50; ++slot)
-        for (const char* suffix : suffixes)
-            names.push_back("VIS_CONTACT" + std::to_string(slot) + suffix);
-    names.push_back("VISCONTACTUPDATE");
-    return names;
 }
 
 void runFrames(Module& torvane)

@@ -1,0 +1,17 @@
+// The parameter names the host must receive while Torvane loads, in order:
+// shared by the Linux and the Windows suites.
+#pragma once
+
+#include <string>
+#include <vector>
+
+inline std::vector<std::string> expectedRequestNames()
+{
+    const char* suffixes[] = {"ID", "X", "Y", "Z", "TYPE", "VX", "VY", "VZ"};
+    std::vector<std::string> names{"CROSSTALKTEST"};
+    for (int slot = 0; slot < 50; ++slot)
+        for (const char* suffix : suffixes)
+            names.push_back("VIS_CONTACT" + std::to_string(slot) + suffix);
+    names.push_back("VISCONTACTUPDATE");
+    return names;
+}
