@@ -205,18 +205,26 @@ const Case cases[] = {
     {"pureLuaCalcAzAndElDirect", callsPerIteration},
 };
 
-// Nanoseconds per unit of work, by case.
+// Nanoseconds per unit of work, by case: the fastest repetition, the one
+// least disturbed by the rest of the machine.
 std::map<std::string, double> perUnit;
 
 class SummaryReporter : public benchmark::ConsoleReporter {
 public:
+    SummaryReporter() : ConsoleReporter(OO_Tabular) {}
     void ReportRuns(const std::vector<Run>& runs) override
     {
         ConsoleReporter::ReportRuns(runs);
         for (const Run& run : runs) {
+            if (run.run_type != Run::RT_Iteration)
+                continue;
             for (const Case& c : cases) {
-                if (run.benchmark_name() == c.name)
-                    perUnit[c.name] = run.GetAdjustedRealTime() / c.unitsPerIteration;
+                if (run.run_name.function_name != c.name)
+                    continue;
+                const double ns = run.GetAdjustedRealTime() / c.unitsPerIteration;
+                auto [entry, added] = perUnit.emplace(c.name, ns);
+                if (!added && ns < entry->second)
+                    entry->second = ns;
             }
         }
     }
@@ -234,7 +242,7 @@ void printSummary()
                         {"calcAzAndEl call", "calcAzAndEl", "floorCalcAzAndEl", "pureLuaCalcAzAndEl"},
                         {"calcAzAndElDirect call", "calcAzAndElDirect", "floorCalcAzAndElDirect",
                          "pureLuaCalcAzAndElDirect"}};
-    std::printf("\n%s, time per unit (ns)\n", LUA_ENGINE);
+    std::printf("\n%s, time per unit (ns, fastest repetition)\n", LUA_ENGINE);
     std::printf("%-24s %10s %10s %10s %15s %16s\n", "", "native", "floor", "pure Lua", "native/floor",
                 "pure Lua/native");
     for (const Row& row : rows) {
