@@ -181,12 +181,6 @@ double cockpit_standin_update_value(std::size_t i)
     return standin.updates.at(i).value;
 }
 
-const char* cockpit_standin_update_name(std::size_t i)
-{
-    const std::size_t parameter = parameterOf(standin.updates.at(i).handle);
-    return parameter < standin.parameters.size() ? standin.parameters[parameter].name.data() : nullptr;
-}
-
 int cockpit_standin_value(const char* name, double* value)
 {
     for (const Parameter& parameter : standin.parameters) {

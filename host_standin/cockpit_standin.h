@@ -31,11 +31,10 @@ void* cockpit_standin_request_handle(std::size_t i);
 std::size_t cockpit_standin_update_count();
 void* cockpit_standin_update_handle(std::size_t i);
 double cockpit_standin_update_value(std::size_t i);
-// The parameter that a distinct handle designates, or null.
-const char* cockpit_standin_update_name(std::size_t i);
 
-// The last value written to the parameter of that name; 0 when it has never
-// been written or handles are not distinct.
+// Stores the last value written to the parameter of that name in *value
+// and returns 1; returns 0 when it has never been written, or handles are
+// not distinct.
 int cockpit_standin_value(const char* name, double* value);
 
 void* cockpit_standin_shared_handle();
