@@ -155,6 +155,20 @@ TEST_F(QuessarTest, ModuleTableHoldsTheThreeFunctions)
     )"));
 }
 
+TEST_F(QuessarTest, RequireFindsTheModuleThroughACpathEntryNamingTheFile)
+{
+    LuaState other;
+    lua_pushstring(other.L, MELQUIST_MODULE);
+    lua_setglobal(other.L, "melquistPath");
+    EXPECT_TRUE(runLua(other.L, R"(
+        package.cpath = melquistPath
+        local q = require "Quessar"
+        assert(q == Quessar and type(q.calcAzAndElDirect) == "function")
+        local az, el, range = q.calcAzAndElDirect(1, 2, 3)
+        assert(range == math.sqrt(14))
+    )"));
+}
+
 TEST_F(QuessarTest, MatrixIsSharedByEveryStateAndSurvivesReopening)
 {
     ASSERT_TRUE(lua(quarterTurn));

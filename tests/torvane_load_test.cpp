@@ -62,6 +62,21 @@ TEST_F(TorvaneTest, ModuleTableHoldsExactlyTheFiveFunctions)
     )"));
 }
 
+TEST_F(TorvaneTest, RequireFindsTheModuleOnTheCpath)
+{
+    LuaState other;
+    lua_pushstring(other.L, TORVANE_MODULE);
+    lua_setglobal(other.L, "torvanePath");
+    EXPECT_TRUE(runLua(other.L, R"(
+        package.cpath = torvanePath:gsub("Torvane%.so$", "?.so")
+        local t = require "Torvane"
+        assert(t == Torvane and type(t.finish) == "function")
+        t.start() t.finish()
+    )"));
+    EXPECT_EQ(cockpit_standin_request_count(), 402u);
+    EXPECT_EQ(cockpit_standin_update_count(), updatesPerFrame);
+}
+
 // Every slot gets a recognisable contact, so each update's handle can be
 // checked against the request for that slot and field.
 class TorvaneHandleModes : public TorvaneTest, public ::testing::WithParamInterface<int> {
