@@ -48,7 +48,6 @@ void arm(long n)
     failedOne = false;
 }
 void disarm() { armed = false; }
-long attempts() { return attemptCount; }
 bool failed() { return failedOne; }
 
 } // namespace alloc_hook

@@ -10,8 +10,7 @@ long live();
 // From now on count allocations, and fail the `failAt`-th (0: never fail).
 void arm(long failAt);
 void disarm();
-// Since the last arm: allocations attempted, and whether one was failed.
-long attempts();
+// Whether an allocation was failed since the last arm.
 bool failed();
 
 } // namespace alloc_hook

@@ -47,12 +47,16 @@ LuaState::~LuaState()
     return ::testing::AssertionSuccess();
 }
 
+void setGlobalString(lua_State* L, const char* name, const std::string& value)
+{
+    lua_pushstring(L, value.c_str());
+    lua_setglobal(L, name);
+}
+
 void openModule(lua_State* L, const std::string& path, const std::string& openFunction)
 {
-    lua_pushstring(L, path.c_str());
-    lua_setglobal(L, "modulePath");
-    lua_pushstring(L, openFunction.c_str());
-    lua_setglobal(L, "moduleOpen");
+    setGlobalString(L, "modulePath", path);
+    setGlobalString(L, "moduleOpen", openFunction);
     ASSERT_TRUE(runLua(L, "assert(package.loadlib(modulePath, moduleOpen))()"));
 }
 

@@ -28,6 +28,8 @@ struct LuaState {
     lua_State* L;
 };
 
+// Sets a global string, for a chunk to read.
+void setGlobalString(lua_State* L, const char* name, const std::string& value);
 // Runs a chunk; a Lua error fails the test with its message.
 ::testing::AssertionResult runLua(lua_State* L, const std::string& code);
 // Opens a module through package.loadlib, as a script would.

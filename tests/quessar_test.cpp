@@ -158,8 +158,7 @@ TEST_F(QuessarTest, ModuleTableHoldsTheThreeFunctions)
 TEST_F(QuessarTest, RequireFindsTheModuleThroughACpathEntryNamingTheFile)
 {
     LuaState other;
-    lua_pushstring(other.L, MELQUIST_MODULE);
-    lua_setglobal(other.L, "melquistPath");
+    setGlobalString(other.L, "melquistPath", MELQUIST_MODULE);
     EXPECT_TRUE(runLua(other.L, R"(
         package.cpath = melquistPath
         local q = require "Quessar"

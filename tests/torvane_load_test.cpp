@@ -65,8 +65,7 @@ TEST_F(TorvaneTest, ModuleTableHoldsExactlyTheFiveFunctions)
 TEST_F(TorvaneTest, RequireFindsTheModuleOnTheCpath)
 {
     LuaState other;
-    lua_pushstring(other.L, TORVANE_MODULE);
-    lua_setglobal(other.L, "torvanePath");
+    setGlobalString(other.L, "torvanePath", TORVANE_MODULE);
     EXPECT_TRUE(runLua(other.L, R"(
         package.cpath = torvanePath:gsub("Torvane%.so$", "?.so")
         local t = require "Torvane"
