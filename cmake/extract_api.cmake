@@ -1,7 +1,10 @@
-# Writes the user's part of the README (the two modules' Lua API and the
-# Windows installation) to OUTPUT: cmake -DREADME=... -DOUTPUT=... -P extract_api.cmake
+# Writes LUA-API.md for the Windows archive to OUTPUT: the installation
+# guide, then the two modules' Lua API from the README.
+#   cmake -DINSTALL_GUIDE=... -DREADME=... -DOUTPUT=... -P extract_api.cmake
 file(READ ${README} text)
+file(READ ${INSTALL_GUIDE} guide)
 
+# From `heading` up to the next line that starts with `end_marker`.
 function(section heading end_marker out)
   string(FIND "${text}" "${heading}" first)
   if(first EQUAL -1)
@@ -12,15 +15,13 @@ function(section heading end_marker out)
   string(SUBSTRING "${rest}" ${skip} -1 after)
   string(FIND "${after}" "${end_marker}" last)
   if(last EQUAL -1)
-    set(${out} "${rest}" PARENT_SCOPE)
-  else()
-    math(EXPR length "${last} + ${skip}")
-    string(SUBSTRING "${rest}" 0 ${length} part)
-    set(${out} "${part}" PARENT_SCOPE)
+    message(FATAL_ERROR "README has nothing after '${heading}'")
   endif()
+  math(EXPR length "${last} + ${skip}")
+  string(SUBSTRING "${rest}" 0 ${length} part)
+  set(${out} "${part}" PARENT_SCOPE)
 endfunction()
 
-section("## Torvane: the contact exporter" "\n### The stand-in host library" torvane)
+section("## Torvane: the contact exporter" "\n## " torvane)
 section("## Quessar: the aiming calculator" "\n## " quessar)
-section("## Windows DLLs" "\n## " windows)
-file(WRITE ${OUTPUT} "# Gunner's station modules: Lua API\n\n${torvane}\n${quessar}\n${windows}")
+file(WRITE ${OUTPUT} "${guide}${torvane}\n${quessar}")

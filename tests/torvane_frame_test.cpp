@@ -174,6 +174,30 @@ TEST_F(TorvaneTest, FirstFinishAfterLoadInventsNoVelocity)
     EXPECT_EQ(lastPublishedFrame().slots[0].vx, 1 / 0.2) << "from the second frame on, id 0 is matched";
 }
 
+// At load the previous frame is 50 empty slots at 0: a first frame's
+// contacts are not matched, its empty slots match previous slot 0.
+TEST_F(TorvaneTest, FirstFrameAfterLoadMatchesOnlyEmptySlots)
+{
+    struct Case {
+        double interval;
+        double emptySlotVelocity;
+    };
+    for (const Case c : {Case{0.2, 0.0}, Case{0.0, notANumber}, Case{-1 / inf, notANumber}, Case{notANumber, notANumber}}) {
+        SCOPED_TRACE(c.interval);
+        unload();
+        load(cockpitStandinDistinctHandles);
+        lua_pushnumber(state->L, c.interval);
+        lua_setglobal(state->L, "interval");
+        ASSERT_TRUE(lua("Torvane.setUpdateRate(interval) Torvane.start() Torvane.sendData(5, 1, 3, 4, 5) Torvane.finish()"));
+        const PublishedFrame frame = lastPublishedFrame();
+        EXPECT_TRUE(sameDouble(0.0, frame.slots[0].vx)) << "a contact has no match";
+        for (std::size_t i = 1; i < slotCount; ++i) {
+            EXPECT_TRUE(sameDouble(c.emptySlotVelocity, frame.slots[i].vx)) << "slot " << i;
+            EXPECT_TRUE(sameDouble(c.emptySlotVelocity, frame.slots[i].vz)) << "slot " << i;
+        }
+    }
+}
+
 TEST_F(TorvaneTest, ContactsBeyondTheFiftiethAreDropped)
 {
     ASSERT_TRUE(lua("Torvane.start() for i = 1, 60 do Torvane.sendData(i, i, i, i, i) end "

@@ -3,6 +3,7 @@
 #include "torvane_fixture.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <set>
 
 #include <unistd.h>
@@ -40,6 +41,27 @@ TEST_F(TorvaneTest, OpeningAgainFromAnyStateDoesNotRepeatTheLoad)
     ASSERT_TRUE(runLua(other.L, "Torvane.start() Torvane.finish()"));
     EXPECT_EQ(cockpit_standin_request_count(), 402u);
     EXPECT_EQ(cockpit_standin_update_count(), updatesPerFrame);
+}
+
+// A copy of the file from another path is a second exporter with a store of
+// its own, and its open function takes over the state's Torvane table.
+TEST_F(TorvaneTest, ASecondCopyFromAnotherPathIsASecondExporterThatTakesOverTheTable)
+{
+    char folder[] = "/tmp/torvane-copy-XXXXXX";
+    ASSERT_NE(mkdtemp(folder), nullptr);
+    const std::string copy = std::string(folder) + "/Torvane.so";
+    ASSERT_EQ(std::system(("cp '" + std::string(TORVANE_MODULE) + "' '" + copy + "'").c_str()), 0);
+
+    ASSERT_TRUE(lua("Torvane.start() Torvane.sendData(7, 1, 1, 1, 1)"));
+    openModule(state->L, copy, "luaopen_Torvane");
+    EXPECT_EQ(cockpit_standin_request_count(), 804u) << "the copy runs its own load sequence";
+    ASSERT_TRUE(lua("Torvane.finish()"));
+    EXPECT_EQ(lastPublishedFrame().slots[0].id, 0.0) << "the table's finish is the copy's, whose store is untouched";
+
+    state.reset();
+    EXPECT_FALSE(isLoaded(copy));
+    std::remove(copy.c_str());
+    rmdir(folder);
 }
 
 TEST_F(TorvaneTest, ModuleTableHoldsExactlyTheFiveFunctions)

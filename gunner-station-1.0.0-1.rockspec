@@ -1,0 +1,33 @@
+-- LuaRocks: `luarocks make` builds both modules with CMake and installs
+-- Torvane.so and Melquist.so (module "Quessar") into the tree's Lua 5.1
+-- module folder.
+rockspec_format = "3.0"
+package = "gunner-station"
+version = "1.0.0-1"
+source = {
+   url = "git+file://./",
+   tag = "v1.0.0",
+}
+description = {
+   summary = "Native Lua 5.1 modules for a gunner's station: contact exporter and aiming calculator",
+   detailed = [[
+Torvane exports up to 50 contacts a frame, with their velocities, into the
+host's cockpit parameters through the host's cockpit library. Melquist
+registers the module "Quessar": azimuth, elevation and range to a target,
+straight or at a lead point under quadratic drag and gravity.
+]],
+   license = "Proprietary",
+}
+dependencies = {
+   "lua ~> 5.1",
+}
+build = {
+   type = "cmake",
+   variables = {
+      CMAKE_BUILD_TYPE = "Release",
+      CMAKE_INSTALL_PREFIX = "$(PREFIX)",
+      GUNNER_LUA_MODULE_DIR = "$(LIBDIR)",
+      GUNNER_BUILD_TESTS = "OFF",
+      GUNNER_BUILD_BENCHMARKS = "OFF",
+   },
+}
