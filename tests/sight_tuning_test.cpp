@@ -1,0 +1,193 @@
+// The sight-tuning tools against exact solutions: the reference projectile,
+// the true firing solution and the drag fit of a firing table.
+#include "drag_fit.h"
+#include "firing_solution.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <sstream>
+
+namespace {
+
+constexpr double pi = 3.14159265358979323846;
+
+Vec3 at(const std::vector<FlightState>& flight, double time)
+{
+    for (const FlightState& s : flight)
+        if (std::fabs(s.time - time) < 1e-9)
+            return s.position;
+    ADD_FAILURE() << "no state at " << time;
+    return {};
+}
+
+} // namespace
+
+// Without gravity the shot flies straight and s(t) = ln(1 + k v0 t) / k.
+TEST(ReferenceProjectile, WithoutGravityCoversTheExactDragDistance)
+{
+    const double k = 0.0008, v0 = 850;
+    const Vec3 direction{0.6, 0.0, 0.8};
+    const std::vector<FlightState> flight = fly(Ballistics{k, 0.0}, v0 * direction, 10.0);
+    for (double t : {0.5, 2.0, 10.0}) {
+        const double s = std::log(1 + k * v0 * t) / k;
+        const Vec3 p = at(flight, t);
+        EXPECT_NEAR(p.x1, s * 0.6, 1e-6) << "t = " << t;
+        EXPECT_NEAR(p.x3, s * 0.8, 1e-6) << "t = " << t;
+        EXPECT_EQ(p.x2, 0.0);
+    }
+    // The time to cover r, where the shot meets a target standing there.
+    for (double r : {300.0, 1500.0, 3000.0}) {
+        const ClosestApproach meet =
+            closestApproach(Ballistics{k, 0.0}, v0 * direction, Target{r * direction, {0, 0, 0}}, 60);
+        EXPECT_NEAR(meet.time, (std::exp(k * r) - 1) / (k * v0), 1e-6) << "r = " << r;
+        EXPECT_LT(meet.distance, 1e-6);
+    }
+}
+
+TEST(ReferenceProjectile, WithoutDragFliesTheVacuumParabola)
+{
+    const Vec3 v{850 * std::cos(0.3), 850 * std::sin(0.3), 20};
+    const std::vector<FlightState> flight = fly(Ballistics{0.0}, v, 10.0);
+    for (double t : {1.0, 10.0}) {
+        const Vec3 p = at(flight, t);
+        EXPECT_NEAR(p.x1, v.x1 * t, 1e-6);
+        EXPECT_NEAR(p.x2, v.x2 * t - 0.5 * 9.81 * t * t, 1e-6);
+        EXPECT_NEAR(p.x3, v.x3 * t, 1e-6);
+    }
+}
+
+// Against a ten times finer step, drag and gravity together.
+TEST(ReferenceProjectile, StepKeepsThePositionErrorUnderOneCentimetreOverTenSeconds)
+{
+    for (const auto& [k, v0] : {std::pair{0.0008, 850.0}, std::pair{0.0003, 1030.0}, std::pair{0.0012, 1000.0}}) {
+        const Vec3 v = v0 * Vec3{std::cos(0.2), std::sin(0.2), 0};
+        const Vec3 coarse = fly(Ballistics{k}, v, 10.0).back().position;
+        const Vec3 fine = fly(Ballistics{k, standardGravity, referenceStepSeconds / 10}, v, 10.0).back().position;
+        EXPECT_LT(norm(coarse - fine), 0.01) << "k = " << k << ", v0 = " << v0;
+    }
+}
+
+TEST(AimDirection, FollowsTheModulesConventions)
+{
+    struct Case {
+        AimAngles aim;
+        Vec3 direction;
+    };
+    const Case cases[] = {
+        {{0, 0}, {1, 0, 0}},
+        {{90, 0}, {0, 0, 1}},  // azimuth toward axis 3
+        {{0, -90}, {0, 1, 0}}, // elevation positive downward: -90 is straight up
+        {{180, 45}, {-std::sqrt(0.5), -std::sqrt(0.5), 0}},
+    };
+    for (const Case& c : cases) {
+        const Vec3 d = aimDirection(c.aim);
+        EXPECT_LT(norm(d - c.direction), 1e-12) << c.aim.azimuth << ", " << c.aim.elevation;
+        const AimAngles back = aimOf(c.direction);
+        EXPECT_LT(angleBetween(back, c.aim), 1e-12);
+    }
+}
+
+TEST(TrueFiringSolution, HitsTheTargetWithinOneCentimetre)
+{
+    const Gun gun{0.0008, 850};
+    const Target targets[] = {
+        {{300, 0, 0}, {0, 0, 0}},
+        {{1500, 0, 0}, {0, 0, 100}},
+        {{1200, 300, -400}, {-150, 10, 0}},
+        {{800, -50, 200}, {60, 0, -40}},
+    };
+    for (const Target& target : targets) {
+        const AimAngles straight = aimOf(target.position);
+        const auto solution = trueFiringSolution(gun, target, straight);
+        ASSERT_TRUE(solution) << "no solution for a target at " << norm(target.position) << " m";
+        // Fired afresh: the shot passes within the tolerance at the target.
+        EXPECT_LT(fire(gun, solution->aim, target).distance, hitTolerance);
+        EXPECT_GT(angleBetween(solution->aim, straight), 1e-4) << "aiming straight does not hit";
+    }
+}
+
+// The same shot, asked in a rotated body frame, is the same direction in
+// the world.
+TEST(TrueFiringSolution, InARotatedBodyFrameIsTheSameShot)
+{
+    const Gun gun{0.0003, 1030};
+    const Target target{{1000, 100, 300}, {0, 0, -80}};
+    const double half = 0.35; // half the turn, radians
+    const BodyFrame turned = bodyFrameFromQuaternion(0, std::sin(half), 0, std::cos(half));
+    const auto world = trueFiringSolution(gun, target, aimOf(target.position));
+    const auto body = trueFiringSolution(gun, target, aimOf(target.position, turned), turned);
+    ASSERT_TRUE(world && body);
+    EXPECT_LT(norm(aimDirection(world->aim) - aimDirection(body->aim, turned)), 1e-5);
+    EXPECT_GT(std::fabs(world->aim.azimuth - body->aim.azimuth), 10.0);
+}
+
+TEST(TrueFiringSolution, NoneWhenTheTargetIsOutOfReach)
+{
+    const Gun gun{0.0008, 850};
+    // Receding faster than the slowed round flies, and far beyond its range.
+    for (const Target& target : {Target{{3000, 0, 0}, {150, 0, 0}}, Target{{30000, 0, 0}, {0, 0, 0}}})
+        EXPECT_FALSE(trueFiringSolution(gun, target, aimOf(target.position))) << target.position.x1;
+}
+
+TEST(DragFit, RecoversTheDragOfATableMadeWithIt)
+{
+    for (const auto& [k, v0] : {std::pair{0.0008, 850.0}, std::pair{0.0003, 1030.0}, std::pair{0.00005, 700.0}}) {
+        std::vector<FiringTableRow> rows;
+        for (double r = 200; r <= 3000; r += 200)
+            rows.push_back({r, (std::exp(k * r) - 1) / (k * v0)});
+        const DragFit fit = fitDrag(rows, v0);
+        EXPECT_NEAR(fit.dragCoefficient, k, 1e-6 * k) << "k = " << k;
+        for (double residual : fit.residuals)
+            EXPECT_LT(std::fabs(residual), 1e-9);
+    }
+}
+
+TEST(DragFit, IsTheLeastSquaresFitOfANoisyTable)
+{
+    const double k = 0.0008, v0 = 850;
+    std::vector<FiringTableRow> rows;
+    for (double r = 250; r <= 2500; r += 250)
+        rows.push_back({r, (std::exp(k * r) - 1) / (k * v0) * (1 + 0.01 * std::sin(r))});
+    const double fitted = fitDrag(rows, v0).dragCoefficient;
+    auto cost = [&](double kk) {
+        double sum = 0;
+        for (const FiringTableRow& row : rows)
+            sum += std::pow(row.time - (std::exp(kk * row.range) - 1) / (kk * v0), 2);
+        return sum;
+    };
+    EXPECT_LT(cost(fitted), cost(fitted * (1 + 1e-6)));
+    EXPECT_LT(cost(fitted), cost(fitted * (1 - 1e-6)));
+}
+
+TEST(FiringTable, ReadsRowsAndNamesTheRowOfEveryFault)
+{
+    struct Case {
+        const char* csv;
+        const char* error; // empty: sound
+    };
+    const Case cases[] = {
+        {"range_m,time_s\n100,0.12\n200,0.25\n", ""},
+        {"time_s,range_m,note\n0.12,100,a\n0.25,200,b\n", ""},
+        {"range_m\n100\n200\n", "row 1: missing column time_s"},
+        {"range_m,time_s\n100,0.12\n200\n", "row 3: missing column time_s"},
+        {"range_m,time_s\n100,0.12\n200,fast\n", "row 3: time_s 'fast' is not a number"},
+        {"range_m,time_s\n100,0.12\n,0.2\n", "row 3: range_m '' is not a number"},
+        {"range_m,time_s\n100,0.12\n300,0.4\n300,0.41\n", "row 4: range_m 300 does not increase"},
+        {"range_m,time_s\n100,0.12\n200,-0.25\n", "row 3: time_s -0.25 is negative"},
+        {"range_m,time_s\n100,0.12\n", "row 2: fewer than two rows"},
+        {"", "row 1: no header"},
+    };
+    for (const Case& c : cases) {
+        std::istringstream in(c.csv);
+        const FiringTable table = readFiringTable(in);
+        if (*c.error == '\0') {
+            EXPECT_EQ(table.error, "") << c.csv;
+            ASSERT_EQ(table.rows.size(), 2u);
+            EXPECT_EQ(table.rows[1].range, 200.0);
+            EXPECT_EQ(table.rows[1].time, 0.25);
+        } else {
+            EXPECT_EQ(table.error.rfind(c.error, 0), 0u) << "got '" << table.error << "' for " << c.csv;
+        }
+    }
+}
