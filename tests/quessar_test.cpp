@@ -155,16 +155,24 @@ TEST_F(QuessarTest, ModuleTableHoldsTheThreeFunctions)
     )"));
 }
 
-TEST_F(QuessarTest, RequireFindsTheModuleThroughACpathEntryNamingTheFile)
+// The README's recipe: a preload entry for Quessar, Torvane through the
+// cpath, and other modules' require unharmed.
+TEST_F(QuessarTest, RequireThroughAPreloadEntryLeavesOtherModulesAlone)
 {
     LuaState other;
     setGlobalString(other.L, "melquistPath", MELQUIST_MODULE);
+    setGlobalString(other.L, "torvanePath", TORVANE_MODULE);
     EXPECT_TRUE(runLua(other.L, R"(
-        package.cpath = melquistPath
+        package.cpath = torvanePath:gsub("Torvane%.so$", "?.so")
+        package.preload.Quessar = assert(package.loadlib(melquistPath, "luaopen_Quessar"))
         local q = require "Quessar"
         assert(q == Quessar and type(q.calcAzAndElDirect) == "function")
         local az, el, range = q.calcAzAndElDirect(1, 2, 3)
         assert(range == math.sqrt(14))
+        local t = require "Torvane"
+        assert(t == Torvane and type(t.finish) == "function")
+        local found, message = pcall(require, "no_such_module")
+        assert(not found and message:find("module 'no_such_module' not found", 1, true), message)
     )"));
 }
 

@@ -1,0 +1,94 @@
+// An independent model of the contact exporter as the host sees it: what a
+// frame's 401 updates must be, given the calls a script made. Written from
+// the exporter's documented behaviour, sharing no code with it; the
+// differential test and the exporter fuzzer drive both with the same calls.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace exporter_model {
+
+constexpr int slots = 50;
+constexpr const char* fields[] = {"ID", "X", "Y", "Z", "TYPE", "VX", "VY", "VZ"};
+
+// The low 32 bits of a Lua integer, as a two's-complement value.
+inline std::int32_t low32(long long value)
+{
+    const std::uint64_t bits = static_cast<std::uint64_t>(value) & 0xffffffffu;
+    return bits >= 0x80000000u ? static_cast<std::int32_t>(static_cast<std::int64_t>(bits) - 0x100000000LL)
+                               : static_cast<std::int32_t>(bits);
+}
+
+struct Update {
+    std::string name; // the parameter written
+    double value;
+};
+
+struct Contact {
+    std::int32_t id = 0;
+    double x = 0, y = 0, z = 0;
+    std::int32_t type = 0;
+};
+
+struct Exporter {
+    std::array<Contact, slots> current{};
+    std::array<Contact, slots> previous{};
+    int count = 0;
+    double interval = 0.2;
+
+    // Nothing published yet: the previous frame is all empty slots at 0.
+    Exporter()
+    {
+        for (Contact& c : previous)
+            c.id = -1;
+    }
+
+    void start()
+    {
+        for (Contact& c : current)
+            c.id = -1;
+        count = 0;
+    }
+
+    // Arguments as the Lua core converts them: integers for id and type.
+    void sendData(long long id, long long type, double x, double y, double z)
+    {
+        if (count == slots)
+            return;
+        current[static_cast<std::size_t>(count)] = Contact{low32(id), x, y, z, low32(type)};
+        ++count;
+    }
+
+    void setUpdateRate(double seconds) { interval = seconds; }
+
+    std::vector<Update> finish()
+    {
+        std::vector<Update> updates;
+        std::array<std::array<double, 3>, slots> velocity{};
+        for (int i = 0; i < slots; ++i) {
+            velocity[i] = {0.0, 0.0, 0.0};
+            for (int j = 0; j < slots; ++j) {
+                if (previous[j].id != current[i].id)
+                    continue;
+                velocity[i] = {(current[i].x - previous[j].x) / interval, (current[i].y - previous[j].y) / interval,
+                               (current[i].z - previous[j].z) / interval};
+                break;
+            }
+        }
+        for (int i = 0; i < slots; ++i) {
+            const Contact& c = current[i];
+            const double values[] = {double(c.id), c.x, c.y, c.z, double(c.type),
+                                     velocity[i][0], velocity[i][1], velocity[i][2]};
+            for (int f = 0; f < 8; ++f)
+                updates.push_back({"VIS_CONTACT" + std::to_string(i) + fields[f], values[f]});
+        }
+        previous = current;
+        updates.push_back({"VISCONTACTUPDATE", 1.0});
+        return updates;
+    }
+};
+
+} // namespace exporter_model
