@@ -3,8 +3,12 @@
 #include "lua_harness.h"
 
 #include <dlfcn.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
+
+constexpr char hostSoname[] = "libCockpitBase.so";
 
 // The stand-in host, loaded by path, read through its control interface.
 struct StandinHost {
@@ -29,8 +33,6 @@ struct StandinHost {
     void* library;
 };
 
-constexpr char hostSoname[] = "libCockpitBase.so";
-
 void runFrames(const std::string& modulePath)
 {
     LuaState state;
@@ -42,8 +44,20 @@ void runFrames(const std::string& modulePath)
 
 } // namespace
 
+// True when a fresh process would find the host library by its soname.
+bool hostIsOnTheSearchPath()
+{
+    const pid_t child = fork();
+    if (child == 0)
+        _exit(dlopen(hostSoname, RTLD_NOW) != nullptr ? 0 : 1);
+    int status = 0;
+    waitpid(child, &status, 0);
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
 TEST(TorvaneWithoutHost, LoadsAndRunsFramesWithNoHostLibraryInTheProcess)
 {
+    ASSERT_TRUE(hostIsOnTheSearchPath()) << "run with the stand-in's folder in LD_LIBRARY_PATH, as ctest does";
     ASSERT_FALSE(isLoaded(hostSoname));
     void* module = loadLibrary(TORVANE_MODULE);
     ASSERT_FALSE(isLoaded(hostSoname)) << "loading Torvane loaded the host library";
