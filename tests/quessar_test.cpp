@@ -2,6 +2,7 @@
 // values, and agreement with an independent rotation and ballistics.
 #include "lua_harness.h"
 #include "quessar_cases.h"
+#include "pins/quessar_pins.h"
 
 #include <cmath>
 #include <limits>
@@ -305,3 +306,67 @@ TEST_F(QuessarTest, LeadPointIsWhereTheTargetIsAfterTheFlight)
 }
 
 } // namespace
+
+namespace {
+
+double fromBits(std::uint64_t bits)
+{
+    double value;
+    std::memcpy(&value, &bits, sizeof value);
+    return value;
+}
+
+std::vector<double> callQuessar(lua_State* L, const char* name, const std::uint64_t* arguments, int count)
+{
+    lua_getglobal(L, "Quessar");
+    lua_getfield(L, -1, name);
+    for (int i = 0; i < count; ++i)
+        lua_pushnumber(L, fromBits(arguments[i]));
+    EXPECT_EQ(lua_pcall(L, count, LUA_MULTRET, 0), 0);
+    std::vector<double> results;
+    for (int i = 2; i <= lua_gettop(L); ++i)
+        results.push_back(lua_tonumber(L, i));
+    lua_settop(L, 0);
+    return results;
+}
+
+} // namespace
+
+// Every result to the bit, as the documented order of operations gives it
+// (tests/pins/make_quessar_pins.cpp made the table). The zero-matrix cases
+// come first, while the freshly loaded module has had no prepareR.
+TEST_F(QuessarTest, ResultsArePinnedToTheBit)
+{
+    using quessar_pins::pinnedAims;
+    for (bool zeroMatrix : {true, false}) {
+        for (const auto& pin : pinnedAims) {
+            if (pin.zeroMatrix != zeroMatrix)
+                continue;
+            if (!pin.zeroMatrix) {
+                EXPECT_TRUE(callQuessar(state->L, "prepareR", pin.quaternion, 4).empty());
+            }
+            const std::vector<double> got = pin.lead ? callQuessar(state->L, "calcAzAndEl", pin.arguments, 11)
+                                                     : callQuessar(state->L, "calcAzAndElDirect", pin.arguments, 3);
+            ASSERT_EQ(got.size(), 3u);
+            const std::size_t index = static_cast<std::size_t>(&pin - pinnedAims);
+            for (int r = 0; r < 3; ++r)
+                EXPECT_TRUE(sameDouble(fromBits(pin.results[r]), got[r]))
+                    << "pinned case " << index << ", result " << r << (pin.lead ? " of calcAzAndEl" : " of calcAzAndElDirect");
+        }
+    }
+}
+
+// The pins' own edge cases say what they are for.
+TEST(QuessarPins, HoldTheEdgeCases)
+{
+    bool negativeZeroAxis2 = false, noDrag = false, zeroMatrix = false;
+    for (const auto& pin : quessar_pins::pinnedAims) {
+        const double elevation = fromBits(pin.results[1]);
+        negativeZeroAxis2 |= !pin.lead && fromBits(pin.arguments[1]) == 0 && std::signbit(fromBits(pin.arguments[1])) &&
+                             elevation == 0 && !std::signbit(elevation);
+        noDrag |= pin.lead && fromBits(pin.arguments[9]) == 0 && fromBits(pin.arguments[10]) != 0 &&
+                  std::isnan(elevation) && !std::isnan(fromBits(pin.results[2]));
+        zeroMatrix |= pin.zeroMatrix;
+    }
+    EXPECT_TRUE(negativeZeroAxis2 && noDrag && zeroMatrix);
+}
