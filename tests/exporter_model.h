@@ -22,8 +22,22 @@ inline std::int32_t low32(long long value)
                                : static_cast<std::int32_t>(bits);
 }
 
+// The 401 parameters a frame writes, in the order it writes them.
+inline const std::vector<std::string>& parameterNames()
+{
+    static const std::vector<std::string> names = [] {
+        std::vector<std::string> all;
+        for (int slot = 0; slot < slots; ++slot)
+            for (const char* field : fields)
+                all.push_back("VIS_CONTACT" + std::to_string(slot) + field);
+        all.push_back("VISCONTACTUPDATE");
+        return all;
+    }();
+    return names;
+}
+
 struct Update {
-    std::string name; // the parameter written
+    int parameter; // index into parameterNames()
     double value;
 };
 
@@ -67,6 +81,7 @@ struct Exporter {
     std::vector<Update> finish()
     {
         std::vector<Update> updates;
+        updates.reserve(8 * slots + 1);
         std::array<std::array<double, 3>, slots> velocity{};
         for (int i = 0; i < slots; ++i) {
             velocity[i] = {0.0, 0.0, 0.0};
@@ -83,10 +98,10 @@ struct Exporter {
             const double values[] = {double(c.id), c.x, c.y, c.z, double(c.type),
                                      velocity[i][0], velocity[i][1], velocity[i][2]};
             for (int f = 0; f < 8; ++f)
-                updates.push_back({"VIS_CONTACT" + std::to_string(i) + fields[f], values[f]});
+                updates.push_back({8 * i + f, values[f]});
         }
         previous = current;
-        updates.push_back({"VISCONTACTUPDATE", 1.0});
+        updates.push_back({8 * slots, 1.0});
         return updates;
     }
 };

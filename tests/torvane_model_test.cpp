@@ -91,10 +91,11 @@ struct Driver {
         ASSERT_EQ(cockpit_standin_update_count(), checkedUpdates + expected.size()) << "frame " << frame;
         for (std::size_t u = 0; u < expected.size(); ++u) {
             const std::size_t logged = checkedUpdates + u;
-            ASSERT_EQ(cockpit_standin_update_handle(logged), handles.at(expected[u].name))
-                << "frame " << frame << ", update " << u << " should write " << expected[u].name;
+            const std::string& name = exporter_model::parameterNames()[expected[u].parameter];
+            ASSERT_EQ(cockpit_standin_update_handle(logged), handles.at(name))
+                << "frame " << frame << ", update " << u << " should write " << name;
             ASSERT_TRUE(sameDouble(expected[u].value, cockpit_standin_update_value(logged)))
-                << "frame " << frame << ", " << expected[u].name;
+                << "frame " << frame << ", " << name;
         }
         checkedUpdates += expected.size();
     }

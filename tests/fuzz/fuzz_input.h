@@ -86,16 +86,31 @@ inline void pushArgument(lua_State* L, FuzzInput& in)
     }
 }
 
+// The arguments of a call as the Lua core reads them: argument i (from 1)
+// as a number and as an integer, 0 where it is missing.
+struct Arguments {
+    lua_State* L;
+    int base;  // the stack index before the first argument
+    int count;
+    double number(int i) const { return i <= count ? lua_tonumber(L, base + i) : 0.0; }
+    long long integer(int i) const { return i <= count ? lua_tointeger(L, base + i) : 0; }
+};
+
+inline void noOracle(const Arguments&) {}
+
 // Calls field `name` of the module table at `module` with up to twelve
-// arguments from the input; returns the number of results it left, or -1
-// when it raised an error (which no module function may do).
-inline int callWithArguments(lua_State* L, int module, const char* name, FuzzInput& in)
+// arguments from the input, showing them to `before` first; returns the
+// number of results it left, or -1 when it raised an error (which no module
+// function may do).
+template <typename Before = void (*)(const Arguments&)>
+int callWithArguments(lua_State* L, int module, const char* name, FuzzInput& in, Before before = noOracle)
 {
     const int top = lua_gettop(L);
     lua_getfield(L, module, name);
     const int count = in.byte() % 13;
     for (int i = 0; i < count; ++i)
         pushArgument(L, in);
+    before(Arguments{L, top + 1, count});
     if (lua_pcall(L, count, LUA_MULTRET, 0) != 0)
         return -1;
     return lua_gettop(L) - top;

@@ -1,9 +1,12 @@
 // Fuzzes Torvane through a real Lua 5.1 state: any sequence of calls of its
 // five functions, with arguments of every kind. Two copies of the module
 // are loaded: one bound to the stand-in host, one loaded before the host
-// and so inert. After every finish: exactly 401 updates from the bound copy,
-// each through the handle the host issued for that slot and field, in slot
-// order, and none at all from the inert one.
+// and so inert. Every call to the bound copy is mirrored in an independent
+// model of the exporter; after every finish the host must have received
+// exactly the model's 401 updates, each through the handle the host issued
+// for its parameter and with the model's value to the bit. The inert copy
+// must never call the host.
+#include "exporter_model.h"
 #include "fuzz_input.h"
 #include "host_standin/cockpit_standin.h"
 
@@ -12,21 +15,29 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <map>
 #include <string>
 
 namespace {
 
 struct Host {
     std::size_t (*requestCount)();
+    const char* (*requestName)(std::size_t);
     void* (*requestHandle)(std::size_t);
     std::size_t (*updateCount)();
     void* (*updateHandle)(std::size_t);
+    double (*updateValue)(std::size_t);
     void (*clearUpdates)();
 };
 
 Host host;
+// The handle the host issued for each parameter a frame writes.
+std::vector<void*> handleOf;
 lua_CFunction openBound = nullptr;
 lua_CFunction openInert = nullptr;
+lua_State* L = nullptr;
+// The bound copy's state lives as long as the process, and so does its model.
+exporter_model::Exporter model;
 
 void* open(const std::string& path)
 {
@@ -55,16 +66,42 @@ void require(bool holds, const char* what)
     }
 }
 
+bool sameBits(double expected, double actual)
+{
+    if (std::isnan(expected) || std::isnan(actual))
+        return std::isnan(expected) && std::isnan(actual);
+    return std::memcmp(&expected, &actual, sizeof expected) == 0;
+}
+
 void checkFinish(bool bound)
 {
     if (!bound) {
         require(host.updateCount() == 0, "the inert exporter called the host");
         return;
     }
-    require(host.updateCount() == 401, "a frame is not 401 updates");
-    for (std::size_t u = 0; u < 401; ++u)
-        require(host.updateHandle(u) == host.requestHandle(1 + u), "an update went through the wrong handle");
+    const std::vector<exporter_model::Update> expected = model.finish();
+    require(host.updateCount() == expected.size(), "a frame is not 401 updates");
+    for (std::size_t u = 0; u < expected.size(); ++u) {
+        require(host.updateHandle(u) == handleOf[expected[u].parameter], "an update went through the wrong handle");
+        if (!sameBits(expected[u].value, host.updateValue(u))) {
+            std::fprintf(stderr, "%s: expected %.17g, got %.17g\n",
+                         exporter_model::parameterNames()[expected[u].parameter].c_str(), expected[u].value,
+                         host.updateValue(u));
+            require(false, "a published value differs from the model's");
+        }
+    }
     host.clearUpdates();
+}
+
+// Mirrors a call of the bound copy in the model.
+void mirror(const std::string& function, const Arguments& a)
+{
+    if (function == "start")
+        model.start();
+    else if (function == "sendData")
+        model.sendData(a.integer(1), a.integer(2), a.number(3), a.number(4), a.number(5));
+    else if (function == "setUpdateRate")
+        model.setUpdateRate(a.number(1));
 }
 
 } // namespace
@@ -81,12 +118,21 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
     void* standin = open(STANDIN_HOST);
     symbol<void (*)(int)>(standin, "cockpit_standin_reset")(cockpitStandinDistinctHandles);
     host = {symbol<std::size_t (*)()>(standin, "cockpit_standin_request_count"),
+            symbol<const char* (*)(std::size_t)>(standin, "cockpit_standin_request_name"),
             symbol<void* (*)(std::size_t)>(standin, "cockpit_standin_request_handle"),
             symbol<std::size_t (*)()>(standin, "cockpit_standin_update_count"),
             symbol<void* (*)(std::size_t)>(standin, "cockpit_standin_update_handle"),
+            symbol<double (*)(std::size_t)>(standin, "cockpit_standin_update_value"),
             symbol<void (*)()>(standin, "cockpit_standin_clear_updates")};
     openBound = symbol<lua_CFunction>(open(TORVANE_MODULE), "luaopen_Torvane");
     require(host.requestCount() == 402, "the bound copy did not register");
+    std::map<std::string, void*> byName;
+    for (std::size_t r = 0; r < host.requestCount(); ++r)
+        byName[host.requestName(r)] = host.requestHandle(r);
+    for (const std::string& name : exporter_model::parameterNames())
+        handleOf.push_back(byName.at(name));
+    // One Lua state for every input, collected after each.
+    L = luaL_newstate();
     return 0;
 }
 
@@ -94,7 +140,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 {
     FuzzInput in{data, size};
     const bool bound = (in.byte() & 1) != 0;
-    lua_State* L = luaL_newstate();
     lua_pushcfunction(L, bound ? openBound : openInert);
     lua_call(L, 0, 1);
     const int module = lua_gettop(L);
@@ -102,6 +147,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // Every input starts a frame, so that no count carries over between inputs.
     lua_getfield(L, module, "start");
     lua_call(L, 0, 0);
+    if (bound)
+        model.start();
 
     const char* functions[] = {"start", "sendData", "finish", "setUpdateRate", "ExportInit"};
     while (!in.empty()) {
@@ -115,15 +162,21 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 lua_pushnumber(L, op);
                 lua_pushnumber(L, i * 0.5);
                 lua_call(L, 3, 0);
+                if (bound)
+                    model.sendData(i, op, i * 0.5, 0, 0);
             }
             continue;
         }
-        const char* name = functions[op % 6];
-        const int results = callWithArguments(L, module, name, in);
+        const std::string name = functions[op % 6];
+        const int results = callWithArguments(L, module, name.c_str(), in, [&](const Arguments& a) {
+            if (bound)
+                mirror(name, a);
+        });
         require(results == 0, "a Torvane function raised an error or returned values");
         if (op % 6 == 2)
             checkFinish(bound);
     }
-    lua_close(L);
+    lua_settop(L, 0);
+    lua_gc(L, LUA_GCCOLLECT, 0);
     return 0;
 }
