@@ -1,0 +1,50 @@
+#!/usr/bin/env bash
+# Usage: check_instructions.sh BUILD_DIR [--update]
+# Counts, with callgrind, the instructions of a Torvane frame and of each
+# aiming call under PUC Lua 5.1 (the counts repeat exactly from run to run)
+# and fails when one has grown more than 3% over the figure in
+# instructions.txt. --update writes the figures measured now.
+set -euo pipefail
+build=$1
+here=$(cd "$(dirname "$0")" && pwd)
+figures=$here/instructions.txt
+
+count() { # case n
+  valgrind --tool=callgrind --callgrind-out-file=/dev/null lua5.1 "$here/units.lua" "$build" "$1" "$2" 2>&1 |
+    awk '/Collected/ {print $4}'
+}
+per_unit() { # case n
+  local base full
+  base=$(count "$1" 0)
+  full=$(count "$1" "$2")
+  echo $(( (full - base) / $2 ))
+}
+
+declare -A runs=([torvaneFrame]=100 [calcAzAndEl]=10000 [calcAzAndElDirect]=10000)
+if [ "${2:-}" = "--update" ]; then
+  {
+    echo "# Instructions per unit under PUC Lua 5.1 (callgrind); tests/perf/check_instructions.sh checks them."
+    for case in torvaneFrame calcAzAndEl calcAzAndElDirect; do
+      echo "$case $(per_unit "$case" "${runs[$case]}")"
+    done
+  } >"$figures"
+  cat "$figures"
+  exit 0
+fi
+
+status=0
+while read -r case committed; do
+  [[ $case == \#* || -z $case ]] && continue
+  now=$(per_unit "$case" "${runs[$case]}")
+  if [ $(( now * 100 )) -gt $(( committed * 103 )) ]; then
+    echo "FAIL $case: $now instructions, more than 3% over the $committed in tests/perf/instructions.txt"
+    status=1
+  else
+    echo "ok: $case $now instructions (committed $committed)"
+  fi
+done <"$figures"
+if [ $status -ne 0 ]; then
+  echo "If the change is meant to cost more, record the new figures with:"
+  echo "  tests/perf/check_instructions.sh $build --update"
+fi
+exit $status

@@ -1,0 +1,29 @@
+-- Usage: lua5.1 units.lua BUILD_DIR CASE N
+-- Runs N units of CASE, for counting instructions: a Torvane frame of 20
+-- contacts over the stand-in host, or one calcAzAndEl or calcAzAndElDirect
+-- call. With N = 0 it does all the set-up and no unit.
+local build, case, n = arg[1], arg[2], tonumber(arg[3])
+assert(package.loadlib(build .. "/libCockpitBase.so", "luaopen_CockpitBase"))().setUpdateLog(false)
+local Torvane = assert(package.loadlib(build .. "/Torvane.so", "luaopen_Torvane"))()
+local Quessar = assert(package.loadlib(build .. "/Melquist.so", "luaopen_Quessar"))()
+Quessar.prepareR(0.1, 0.7, -0.1, 0.7)
+
+local units = {
+    torvaneFrame = function(i)
+        Torvane.start()
+        for c = 1, 20 do
+            Torvane.sendData(c, 3, 1000 + c + i, 50 * c, -20 * c + i)
+        end
+        Torvane.finish()
+    end,
+    calcAzAndEl = function(i)
+        Quessar.calcAzAndEl(1200, 300, -400, -150, 10, i, 0.5, -1, 2, 0.0008, 850)
+    end,
+    calcAzAndElDirect = function(i)
+        Quessar.calcAzAndElDirect(1200, 300, i)
+    end,
+}
+local unit = assert(units[case], "no case " .. tostring(case))
+for i = 1, n do
+    unit(i)
+end
