@@ -86,7 +86,7 @@ std::size_t parameterOf(void* handle)
     return index < standin.parameters.size() ? index : standin.parameters.size();
 }
 
-void* requestHandle(const char* name)
+[[maybe_unused]] void* requestHandle(const char* name)
 {
     if (standin.parameters.capacity() == 0)
         reserveStorage();
@@ -100,7 +100,7 @@ void* requestHandle(const char* name)
     return handle;
 }
 
-void updateParameter(void* handle, double value)
+[[maybe_unused]] void updateParameter(void* handle, double value)
 {
     if (standin.logUpdates)
         standin.updates.push_back({handle, value});

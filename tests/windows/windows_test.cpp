@@ -1,0 +1,390 @@
+// The Windows DLLs under Wine: Torvane binds the stand-in host through
+// GetModuleHandleW and GetProcAddress, publishes frames, stays inert without
+// a whole host or when memory runs out during its load, and unloads
+// cleanly; Melquist gives the Linux suite's results.
+#include "allocation_control.h"
+#include "lua_standin.h"
+#include "pins/quessar_pins.h"
+#include "quessar_cases.h"
+#include "torvane_request_names.h"
+
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <vector>
+
+// Found by the test build of Torvane.dll, whose allocations it counts.
+extern "C" {
+__declspec(dllexport) AllocationControl torvaneAllocationControl = {0, 0, 0, 0};
+}
+
+namespace {
+
+template <typename Function>
+Function entry(HMODULE library, const char* name)
+{
+    FARPROC address = GetProcAddress(library, name);
+    EXPECT_NE(address, nullptr) << "entry point " << name;
+    Function function;
+    static_assert(sizeof function == sizeof address);
+    std::memcpy(&function, &address, sizeof function);
+    return function;
+}
+
+// The stand-in host, loaded by path and read through its control interface.
+struct Host {
+    explicit Host(const wchar_t* path = L"CockpitBase.dll") : library(LoadLibraryW(path))
+    {
+        EXPECT_NE(library, nullptr) << "the stand-in host loads";
+        if (library == nullptr)
+            return;
+        reset = entry<void (*)(int)>(library, "cockpit_standin_reset");
+        requestCount = entry<std::size_t (*)()>(library, "cockpit_standin_request_count");
+        requestName = entry<const char* (*)(std::size_t)>(library, "cockpit_standin_request_name");
+        requestHandle = entry<void* (*)(std::size_t)>(library, "cockpit_standin_request_handle");
+        updateCount = entry<std::size_t (*)()>(library, "cockpit_standin_update_count");
+        updateHandle = entry<void* (*)(std::size_t)>(library, "cockpit_standin_update_handle");
+        updateValue = entry<double (*)(std::size_t)>(library, "cockpit_standin_update_value");
+        reset(0);
+    }
+    ~Host() { close(); }
+    Host(const Host&) = delete;
+    Host& operator=(const Host&) = delete;
+    void close()
+    {
+        if (library != nullptr) {
+            EXPECT_NE(FreeLibrary(library), 0);
+        }
+        library = nullptr;
+    }
+
+    HMODULE library;
+    void (*reset)(int) = nullptr;
+    std::size_t (*requestCount)() = nullptr;
+    const char* (*requestName)(std::size_t) = nullptr;
+    void* (*requestHandle)(std::size_t) = nullptr;
+    std::size_t (*updateCount)() = nullptr;
+    void* (*updateHandle)(std::size_t) = nullptr;
+    double (*updateValue)(std::size_t) = nullptr;
+};
+
+// A module opened through its luaopen function, its functions called by name.
+struct Module {
+    Module(const wchar_t* path, const char* openFunction, const char* tableName) : library(LoadLibraryW(path))
+    {
+        EXPECT_NE(library, nullptr) << "loads " << tableName;
+        if (library == nullptr)
+            return;
+        EXPECT_EQ(entry<lua_CFunction>(library, openFunction)(&state), 1) << openFunction << " returns the table";
+        EXPECT_STREQ(state.registeredName, tableName);
+    }
+    ~Module() { close(); }
+    Module(const Module&) = delete;
+    Module& operator=(const Module&) = delete;
+    void close()
+    {
+        if (library != nullptr) {
+            EXPECT_NE(FreeLibrary(library), 0);
+        }
+        library = nullptr;
+    }
+
+    std::vector<double> call(const char* name, const std::vector<double>& arguments)
+    {
+        lua_CFunction function = nullptr;
+        for (const luaL_Reg* r = state.registered; r != nullptr && r->name != nullptr; ++r)
+            if (std::strcmp(r->name, name) == 0)
+                function = r->func;
+        EXPECT_NE(function, nullptr) << "module function " << name;
+        if (function == nullptr)
+            return {};
+        state.argumentCount = static_cast<int>(arguments.size());
+        for (std::size_t i = 0; i < arguments.size(); ++i)
+            state.arguments[i] = arguments[i];
+        state.resultCount = 0;
+        EXPECT_EQ(function(&state), state.resultCount) << name << " returns what it pushed";
+        return std::vector<double>(state.results, state.results + state.resultCount);
+    }
+
+    HMODULE library;
+    lua_State state{};
+};
+
+// Two frames of 60 contacts: ten beyond the 50 slots each time.
+void runFrames(Module& torvane)
+{
+    torvane.call("ExportInit", {});
+    torvane.call("setUpdateRate", {0.2});
+    for (int frame = 0; frame < 2; ++frame) {
+        torvane.call("start", {});
+        for (int i = 0; i < 60; ++i)
+            torvane.call("sendData", {double(i), 1, double(frame), 2, 3});
+        torvane.call("finish", {});
+    }
+}
+
+bool loaded(const wchar_t* name)
+{
+    return GetModuleHandleW(name) != nullptr;
+}
+
+} // namespace
+
+TEST(TorvaneDll, WithoutTheHostLibraryIsInertAndLoadsNone)
+{
+    ASSERT_FALSE(loaded(L"CockpitBase.dll"));
+    Module torvane(L"Torvane.dll", "luaopen_Torvane", "Torvane");
+    EXPECT_FALSE(loaded(L"CockpitBase.dll")) << "loading Torvane loaded the host library";
+    // Loaded after Torvane, the host is not bound, and sees no call.
+    Host host;
+    runFrames(torvane);
+    torvane.close();
+    EXPECT_EQ(host.requestCount(), 0u);
+    EXPECT_EQ(host.updateCount(), 0u);
+}
+
+TEST(TorvaneDll, AHostLibraryLackingAnEntryPointIsNeverCalled)
+{
+    for (const wchar_t* path : {L"host_without_get\\CockpitBase.dll", L"host_without_update\\CockpitBase.dll"}) {
+        Host host(path);
+        Module torvane(L"Torvane.dll", "luaopen_Torvane", "Torvane");
+        runFrames(torvane);
+        torvane.close();
+        EXPECT_EQ(host.requestCount(), 0u) << "no request through either entry point";
+        EXPECT_EQ(host.updateCount(), 0u);
+        host.close();
+        EXPECT_FALSE(loaded(L"CockpitBase.dll"));
+    }
+}
+
+TEST(TorvaneDll, RegistersEveryParameterAndPublishesFrames)
+{
+    Host host;
+    Module torvane(L"Torvane.dll", "luaopen_Torvane", "Torvane");
+
+    const std::vector<std::string> expected = expectedRequestNames();
+    ASSERT_EQ(host.requestCount(), expected.size());
+    for (std::size_t r = 0; r < expected.size(); ++r) {
+        EXPECT_EQ(expected[r], host.requestName(r)) << "request " << r;
+    }
+    EXPECT_EQ(host.updateCount(), 0u) << "the load writes nothing";
+
+    const char* order[] = {"ExportInit", "start", "finish", "sendData", "setUpdateRate"};
+    int registered = 0;
+    for (const luaL_Reg* r = torvane.state.registered; r != nullptr && r->name != nullptr; ++r, ++registered) {
+        EXPECT_TRUE(registered < 5 && std::strcmp(r->name, order[registered]) == 0) << r->name;
+    }
+    EXPECT_EQ(registered, 5);
+
+    // The moved contact of the worked example, and an identifier of 2^32 + 5.
+    torvane.call("start", {});
+    for (double id : {1, 2, 3})
+        torvane.call("sendData", {id, 0, 0, 0, 0});
+    torvane.call("sendData", {17, 4, 100, 50, 10});
+    EXPECT_TRUE(torvane.call("finish", {}).empty()) << "finish returns nothing";
+    torvane.call("start", {});
+    torvane.call("sendData", {17, 4, 102, 50, 9});
+    torvane.call("sendData", {4294967301.0, 4294967295.0, 1, 1, 1});
+    torvane.call("finish", {});
+
+    ASSERT_EQ(host.updateCount(), 2 * 401u);
+    for (std::size_t u = 0; u < host.updateCount(); ++u) {
+        EXPECT_EQ(host.updateHandle(u), host.requestHandle(1 + u % 401)) << "update " << u;
+    }
+    const std::size_t frame = 401;
+    const double slot0[] = {17, 102, 50, 9, 4, 10, 0, -5};
+    for (int f = 0; f < 8; ++f) {
+        EXPECT_EQ(host.updateValue(frame + f), slot0[f]) << "worked example, field " << f;
+    }
+    EXPECT_EQ(host.updateValue(frame + 8), 5) << "the low 32 bits of the identifier";
+    EXPECT_EQ(host.updateValue(frame + 12), -1) << "the low 32 bits of the type, signed";
+    EXPECT_EQ(host.updateValue(frame + 400), 1.0) << "VISCONTACTUPDATE";
+
+    const std::size_t requests = host.requestCount(), updates = host.updateCount();
+    torvane.close();
+    EXPECT_FALSE(loaded(L"Torvane.dll"));
+    EXPECT_EQ(host.requestCount(), requests) << "unload makes no host call";
+    EXPECT_EQ(host.updateCount(), updates) << "unload makes no host call";
+}
+
+TEST(TorvaneDll, EachLoadRegistersAgainAndHoldsNoReferenceOnTheHost)
+{
+    Host host;
+    {
+        Module first(L"Torvane.dll", "luaopen_Torvane", "Torvane");
+    }
+    Module torvane(L"Torvane.dll", "luaopen_Torvane", "Torvane");
+    EXPECT_EQ(host.requestCount(), 2 * 402u);
+    host.close();
+    EXPECT_FALSE(loaded(L"CockpitBase.dll")) << "Torvane lengthens the host library's life";
+}
+
+// The test build of Torvane.dll counts its allocations in torvaneAllocationControl.
+TEST(TorvaneDll, FreesItsHandleListsAtFreeLibrary)
+{
+    Host host;
+    torvaneAllocationControl = {0, 0, 0, 0};
+    Module torvane(L"allocation_hook\\Torvane.dll", "luaopen_Torvane", "Torvane");
+    EXPECT_EQ(host.requestCount(), 402u);
+    EXPECT_GT(torvaneAllocationControl.live, 0) << "the handle lists live while loaded";
+    runFrames(torvane);
+    torvane.close();
+    EXPECT_EQ(torvaneAllocationControl.live, 0) << "FreeLibrary left allocations behind";
+}
+
+// The N-th allocation of the load fails, for every N until the load needs
+// no more: the host survives, the exporter is inert and nothing leaks.
+TEST(TorvaneDll, AnAllocationFailureAnywhereInTheLoadLeavesAnInertExporter)
+{
+    long failAt = 1;
+    for (;; ++failAt) {
+        Host host;
+        torvaneAllocationControl = {failAt, 0, 0, 0};
+        Module torvane(L"allocation_hook\\Torvane.dll", "luaopen_Torvane", "Torvane");
+        ASSERT_NE(torvane.library, nullptr) << "the load failed at allocation " << failAt;
+        const bool failed = torvaneAllocationControl.failed != 0;
+        if (failed) {
+            EXPECT_EQ(torvaneAllocationControl.live, 0) << "allocation " << failAt << " failed and the lists stayed";
+        }
+        EXPECT_LE(host.requestCount(), 402u);
+        runFrames(torvane);
+        EXPECT_EQ(host.updateCount(), failed ? 0u : 2 * 401u) << "allocation " << failAt;
+        torvane.close();
+        EXPECT_EQ(torvaneAllocationControl.live, 0) << "allocation " << failAt;
+        if (!failed || HasFailure())
+            break;
+    }
+    EXPECT_GT(failAt, 9) << "the load should allocate its eight lists and the longer names";
+    RecordProperty("allocationFailuresSurvived", std::to_string(failAt - 1));
+}
+
+namespace {
+
+using namespace quessar_cases;
+
+::testing::AssertionResult close(Expected expected, double actual)
+{
+    bool ok;
+    if (std::isnan(expected.value))
+        ok = std::isnan(actual);
+    else if (expected.value == 0.0 && expected.tolerance == 0.0)
+        ok = actual == 0.0 && std::signbit(actual) == std::signbit(expected.value);
+    else
+        ok = std::fabs(actual - expected.value) <= expected.tolerance + 1e-12 * std::fabs(expected.value);
+    if (ok)
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "expected " << expected.value << ", got " << actual;
+}
+
+double fromBits(std::uint64_t bits)
+{
+    double value;
+    std::memcpy(&value, &bits, sizeof value);
+    return value;
+}
+
+// Distance in units in the last place; NaN to NaN is 0, and so is -0 to +0
+// (the signs of zeros are checked on their own).
+std::uint64_t ulps(double a, double b)
+{
+    if (std::isnan(a) || std::isnan(b))
+        return std::isnan(a) && std::isnan(b) ? 0 : UINT64_MAX;
+    // Doubles in the order of their values, as unsigned integers.
+    auto ordered = [](double v) {
+        constexpr std::uint64_t sign = std::uint64_t(1) << 63;
+        std::uint64_t bits;
+        std::memcpy(&bits, &v, sizeof bits);
+        return (bits & sign) != 0 ? sign - (bits & ~sign) : sign + bits;
+    };
+    const std::uint64_t x = ordered(a), y = ordered(b);
+    return x > y ? x - y : y - x;
+}
+
+} // namespace
+
+TEST(MelquistDll, GivesTheEdgeCasesResults)
+{
+    for (const AimCase& c : aimCases()) {
+        Module quessar(L"Melquist.dll", "luaopen_Quessar", "Quessar");
+        if (c.sight != Sight::zeroMatrix) {
+            EXPECT_TRUE(quessar.call("prepareR", quaternionOf(c.sight)).empty()) << "prepareR returns nothing";
+        }
+        const std::vector<double> got = quessar.call(c.lead ? "calcAzAndEl" : "calcAzAndElDirect", c.arguments);
+        ASSERT_EQ(got.size(), 3u) << describe(c);
+        EXPECT_TRUE(close(c.azimuth, got[0])) << describe(c) << " azimuth";
+        EXPECT_TRUE(close(c.elevation, got[1])) << describe(c) << " elevation";
+        EXPECT_TRUE(close(c.range, got[2])) << describe(c) << " range";
+    }
+}
+
+// The Linux suite's pinned results. The math library the DLL links (MinGW's
+// and msvcrt's atan2 and exp) rounds differently from glibc's in the last
+// place for the values listed here, as measured: each of those may be off by
+// the measured distance (docs/reliability.md), every other one must match
+// to the bit.
+struct KnownDifference {
+    int pin;    // index into pinnedAims
+    int result; // 0 azimuth, 1 elevation, 2 range
+    std::uint64_t ulps;
+};
+constexpr KnownDifference differsFromGlibc[] = {{71, 1, 1}};
+
+std::uint64_t allowedUlps(int pin, int result)
+{
+    for (const KnownDifference& d : differsFromGlibc)
+        if (d.pin == pin && d.result == result)
+            return d.ulps;
+    return 0;
+}
+
+TEST(MelquistDll, MatchesThePinnedResults)
+{
+    using quessar_pins::pinnedAims;
+    std::uint64_t worst = 0;
+    int differing = 0, values = 0;
+    Module quessar(L"Melquist.dll", "luaopen_Quessar", "Quessar");
+    for (bool zeroMatrix : {true, false}) {
+        for (const auto& pin : pinnedAims) {
+            if (pin.zeroMatrix != zeroMatrix)
+                continue;
+            if (!pin.zeroMatrix) {
+                std::vector<double> q;
+                for (std::uint64_t b : pin.quaternion)
+                    q.push_back(fromBits(b));
+                quessar.call("prepareR", q);
+            }
+            std::vector<double> arguments;
+            for (int i = 0; i < (pin.lead ? 11 : 3); ++i)
+                arguments.push_back(fromBits(pin.arguments[i]));
+            const std::vector<double> got = quessar.call(pin.lead ? "calcAzAndEl" : "calcAzAndElDirect", arguments);
+            ASSERT_EQ(got.size(), 3u);
+            for (int r = 0; r < 3; ++r) {
+                const double expected = fromBits(pin.results[r]);
+                const std::uint64_t distance = ulps(expected, got[r]);
+                ++values;
+                if (distance != 0) {
+                    ++differing;
+                    std::printf("pinned case %d, result %d: %d ulp from glibc's\n", int(&pin - pinnedAims), r,
+                                int(distance));
+                }
+                if (distance > worst)
+                    worst = distance;
+                EXPECT_LE(distance, allowedUlps(int(&pin - pinnedAims), r)) << "pinned case " << (&pin - pinnedAims) << ", result " << r
+                                             << ": expected " << expected << ", got " << got[r];
+                if (std::isnan(expected) || expected == 0) {
+                    EXPECT_EQ(std::signbit(expected) || std::isnan(expected),
+                              std::signbit(got[r]) || std::isnan(got[r]))
+                        << "pinned case " << (&pin - pinnedAims) << ": the sign of a zero";
+                }
+            }
+        }
+    }
+    RecordProperty("valuesDifferingFromGlibc", differing);
+    RecordProperty("worstUlps", static_cast<int>(worst));
+    std::printf("pinned results: %d of %d values differ from glibc's, by at most %d ulp\n", differing, values,
+                static_cast<int>(worst));
+}
