@@ -64,8 +64,13 @@ void compute(Case& c)
     c.results[2] = r;
 }
 
+// NaNs as the one quiet NaN: their sign and payload depend on the compiler
+// (folded at compile time or computed by the CPU), and every NaN counts as
+// equal to every other.
 std::uint64_t bits(double v)
 {
+    if (std::isnan(v))
+        return 0x7ff8000000000000u;
     std::uint64_t b;
     std::memcpy(&b, &v, sizeof b);
     return b;
