@@ -3,6 +3,7 @@
 // a whole host or when memory runs out during its load, and unloads
 // cleanly; Melquist gives the Linux suite's results.
 #include "allocation_control.h"
+#include "exporter_model.h"
 #include "lua_standin.h"
 #include "pins/quessar_pins.h"
 #include "quessar_cases.h"
@@ -14,6 +15,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -223,6 +225,59 @@ TEST(TorvaneDll, EachLoadRegistersAgainAndHoldsNoReferenceOnTheHost)
     EXPECT_FALSE(loaded(L"CockpitBase.dll")) << "Torvane lengthens the host library's life";
 }
 
+// The DLL against the Linux suite's model of the exporter: a seeded random
+// sequence of frames (more than 50 contacts, repeated, moved and lost
+// identifiers, frames without start, a second finish, odd intervals), every
+// update's handle and value compared to the bit.
+TEST(TorvaneDll, AgreesWithTheExporterModel)
+{
+    Host host;
+    Module torvane(L"Torvane.dll", "luaopen_Torvane", "Torvane");
+    ASSERT_EQ(host.requestCount(), 402u);
+    exporter_model::Exporter model;
+    std::mt19937_64 random(7);
+    auto pick = [&](std::size_t n) { return std::uniform_int_distribution<std::size_t>(0, n - 1)(random); };
+    auto uniform = [&](double lo, double hi) { return std::uniform_real_distribution<double>(lo, hi)(random); };
+    // Mostly finite intervals, whose quotients show any change of formula.
+    const double intervals[] = {0.2, 0.1, 0.3, 0.07, 1.0 / 30, -0.3, 0.2, 0.3, 0.0, -1 / HUGE_VAL, NAN};
+    std::size_t checked = 0;
+    for (int frame = 0; frame < 60; ++frame) {
+        if (pick(8) != 0) {
+            torvane.call("start", {});
+            model.start();
+        }
+        const std::size_t contacts = pick(5) == 0 ? 45 + pick(20) : pick(20);
+        for (std::size_t c = 0; c < contacts; ++c) {
+            const double id = pick(6) == 0 ? 4294967296.0 + double(pick(3)) : double(pick(12)) - 1;
+            const double type = double(pick(9)), x = uniform(-5000, 5000), y = double(pick(64)), z = uniform(-1, 1);
+            torvane.call("sendData", {id, type, x, y, z});
+            model.sendData(static_cast<long long>(id), static_cast<long long>(type), x, y, z);
+        }
+        if (pick(4) == 0) {
+            const double interval = intervals[pick(std::size(intervals))];
+            torvane.call("setUpdateRate", {interval});
+            model.setUpdateRate(interval);
+        }
+        for (int again = pick(10) == 0 ? 2 : 1; again > 0; --again) {
+            torvane.call("finish", {});
+            const std::vector<exporter_model::Update> expected = model.finish();
+            ASSERT_EQ(host.updateCount(), checked + expected.size()) << "frame " << frame;
+            for (std::size_t u = 0; u < expected.size(); ++u) {
+                const std::size_t logged = checked + u;
+                ASSERT_EQ(host.updateHandle(logged), host.requestHandle(1 + expected[u].parameter));
+                const double got = host.updateValue(logged);
+                const bool same = std::isnan(expected[u].value)
+                                      ? std::isnan(got)
+                                      : std::memcmp(&expected[u].value, &got, sizeof got) == 0;
+                ASSERT_TRUE(same) << "frame " << frame << ", "
+                                  << exporter_model::parameterNames()[expected[u].parameter] << ": expected "
+                                  << expected[u].value << ", got " << got;
+            }
+            checked += expected.size();
+        }
+    }
+}
+
 // The test build of Torvane.dll counts its allocations in torvaneAllocationControl.
 TEST(TorvaneDll, FreesItsHandleListsAtFreeLibrary)
 {
@@ -260,6 +315,7 @@ TEST(TorvaneDll, AnAllocationFailureAnywhereInTheLoadLeavesAnInertExporter)
     }
     EXPECT_GT(failAt, 9) << "the load should allocate its eight lists and the longer names";
     RecordProperty("allocationFailuresSurvived", std::to_string(failAt - 1));
+    std::printf("the load survived a failure at each of its %ld allocations\n", failAt - 1);
 }
 
 namespace {
