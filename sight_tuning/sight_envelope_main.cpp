@@ -79,12 +79,15 @@ std::vector<double> list(const std::string& text, char separator, const char* wh
 
 std::vector<double> rangeGrid(const std::string& text)
 {
-    const std::vector<double> spec = list(text, ':', "--ranges");
-    if (spec.size() != 3 || !(spec[2] > 0) || !(spec[0] > 0) || spec[1] < spec[0])
+    const std::vector<double> bounds = list(text, ':', "--ranges");
+    if (bounds.size() != 3)
+        fail("--ranges wants FROM:TO:STEP with 0 < FROM <= TO and STEP > 0");
+    const double from = bounds[0], to = bounds[1], step = bounds[2];
+    if (!(step > 0) || !(from > 0) || to < from)
         fail("--ranges wants FROM:TO:STEP with 0 < FROM <= TO and STEP > 0");
     std::vector<double> ranges;
-    for (long i = 0; spec[0] + i * spec[2] <= spec[1] * (1 + 1e-12); ++i)
-        ranges.push_back(spec[0] + i * spec[2]);
+    for (long i = 0; from + i * step <= to * (1 + 1e-12); ++i)
+        ranges.push_back(from + i * step);
     return ranges;
 }
 
