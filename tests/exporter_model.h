@@ -5,6 +5,8 @@
 #pragma once
 
 #include <array>
+#include <cmath>
+#include <cstring>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -34,6 +36,15 @@ inline const std::vector<std::string>& parameterNames()
         return all;
     }();
     return names;
+}
+
+// Equal as the host must see them: to the bit, signed zeros told apart,
+// any NaN equal to any NaN.
+inline bool sameValue(double expected, double actual)
+{
+    if (std::isnan(expected) || std::isnan(actual))
+        return std::isnan(expected) && std::isnan(actual);
+    return std::memcmp(&expected, &actual, sizeof expected) == 0;
 }
 
 struct Update {

@@ -20,13 +20,13 @@ lua_State* L = nullptr;
 // The module's orientation as the oracle keeps it: the quaternion of the
 // last prepareR, or none (the zero matrix) since the load.
 bool oriented = false;
+Real quaternion[4] = {0, 0, 0, 0};
 // The call being checked, for the report of a failed check.
 struct Call {
     const char* function;
     int count;
     double arguments[11];
 } checked;
-Real quaternion[4] = {0, 0, 0, 0};
 
 void require(bool holds, const char* what)
 {

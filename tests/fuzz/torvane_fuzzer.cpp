@@ -66,13 +66,6 @@ void require(bool holds, const char* what)
     }
 }
 
-bool sameBits(double expected, double actual)
-{
-    if (std::isnan(expected) || std::isnan(actual))
-        return std::isnan(expected) && std::isnan(actual);
-    return std::memcmp(&expected, &actual, sizeof expected) == 0;
-}
-
 void checkFinish(bool bound)
 {
     if (!bound) {
@@ -83,7 +76,7 @@ void checkFinish(bool bound)
     require(host.updateCount() == expected.size(), "a frame is not 401 updates");
     for (std::size_t u = 0; u < expected.size(); ++u) {
         require(host.updateHandle(u) == handleOf[expected[u].parameter], "an update went through the wrong handle");
-        if (!sameBits(expected[u].value, host.updateValue(u))) {
+        if (!exporter_model::sameValue(expected[u].value, host.updateValue(u))) {
             std::fprintf(stderr, "%s: expected %.17g, got %.17g\n",
                          exporter_model::parameterNames()[expected[u].parameter].c_str(), expected[u].value,
                          host.updateValue(u));

@@ -266,10 +266,7 @@ TEST(TorvaneDll, AgreesWithTheExporterModel)
                 const std::size_t logged = checked + u;
                 ASSERT_EQ(host.updateHandle(logged), host.requestHandle(1 + expected[u].parameter));
                 const double got = host.updateValue(logged);
-                const bool same = std::isnan(expected[u].value)
-                                      ? std::isnan(got)
-                                      : std::memcmp(&expected[u].value, &got, sizeof got) == 0;
-                ASSERT_TRUE(same) << "frame " << frame << ", "
+                ASSERT_TRUE(exporter_model::sameValue(expected[u].value, got)) << "frame " << frame << ", "
                                   << exporter_model::parameterNames()[expected[u].parameter] << ": expected "
                                   << expected[u].value << ", got " << got;
             }
