@@ -14,7 +14,6 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -46,7 +45,9 @@ struct Case {
     double range, speed, aspect;
     AimAngles module;
     ClosestApproach shot;
-    std::optional<FiringSolution> truth;
+    // The true firing solution, NaN where there is none.
+    AimAngles truth;
+    double errorMrad; // between the module's aim and the true one
 };
 
 [[noreturn]] void fail(const std::string& message)
@@ -175,12 +176,9 @@ void writeCsv(const std::string& path, const std::vector<Case>& cases)
     csv << "range_m,target_speed_mps,aspect_deg,azimuth_deg,elevation_deg,true_azimuth_deg,true_elevation_deg,"
            "error_mrad,miss_m,flight_time_s\n";
     for (const Case& c : cases) {
-        const double trueAz = c.truth ? c.truth->aim.azimuth : NAN;
-        const double trueEl = c.truth ? c.truth->aim.elevation : NAN;
-        const double error = c.truth ? angleBetween(c.module, c.truth->aim) * 1000 : NAN;
         csv << fixed(c.range, 3) << ',' << fixed(c.speed, 3) << ',' << fixed(c.aspect, 3) << ','
-            << fixed(c.module.azimuth, 6) << ',' << fixed(c.module.elevation, 6) << ',' << fixed(trueAz, 6) << ','
-            << fixed(trueEl, 6) << ',' << fixed(error, 4) << ',' << fixed(c.shot.distance, 4) << ','
+            << fixed(c.module.azimuth, 6) << ',' << fixed(c.module.elevation, 6) << ','
+            << fixed(c.truth.azimuth, 6) << ',' << fixed(c.truth.elevation, 6) << ',' << fixed(c.errorMrad, 4) << ',' << fixed(c.shot.distance, 4) << ','
             << fixed(c.shot.time, 4) << '\n';
     }
     if (!csv)
@@ -249,9 +247,12 @@ int main(int argc, char** argv)
             for (double aspect : o.aspects) {
                 const double a = aspect * pi / 180;
                 const Target target{{range, o.height, 0}, {speed * std::cos(a), 0, speed * std::sin(a)}};
-                Case c{range, speed, aspect, moduleAim(L, target, gun), {}, {}};
+                Case c{range, speed, aspect, moduleAim(L, target, gun), {}, {NAN, NAN}, NAN};
                 c.shot = fire(gun, c.module, target);
-                c.truth = trueFiringSolution(gun, target, c.module);
+                if (const auto truth = trueFiringSolution(gun, target, c.module)) {
+                    c.truth = truth->aim;
+                    c.errorMrad = angleBetween(c.module, c.truth) * 1000;
+                }
                 cases.push_back(c);
             }
     lua_close(L);
@@ -259,10 +260,9 @@ int main(int argc, char** argv)
     std::printf("%8s %6s %6s %10s %10s %10s %10s %10s %10s %8s\n", "range_m", "speed", "aspect", "azimuth",
                 "elevation", "true_az", "true_el", "error_mrad", "miss_m", "time_s");
     for (const Case& c : cases) {
-        const double error = c.truth ? angleBetween(c.module, c.truth->aim) * 1000 : NAN;
         std::printf("%8.0f %6.0f %6.0f %10.4f %10.4f %10s %10s %10s %10.3f %8.3f\n", c.range, c.speed, c.aspect,
-                    c.module.azimuth, c.module.elevation, fixed(c.truth ? c.truth->aim.azimuth : NAN, 4).c_str(),
-                    fixed(c.truth ? c.truth->aim.elevation : NAN, 4).c_str(), fixed(error, 3).c_str(),
+                    c.module.azimuth, c.module.elevation, fixed(c.truth.azimuth, 4).c_str(),
+                    fixed(c.truth.elevation, 4).c_str(), fixed(c.errorMrad, 3).c_str(),
                     c.shot.distance, c.shot.time);
     }
     writeCsv(o.out + "/envelope.csv", cases);
