@@ -1,6 +1,6 @@
--- LuaRocks: `luarocks make` builds both modules with CMake and installs
--- Torvane.so and Melquist.so (module "Quessar") into the tree's Lua 5.1
--- module folder.
+-- LuaRocks: `luarocks make` builds the modules with CMake and installs
+-- Torvane.so, Melquist.so (module "Quessar") and FiringSolution.so into the
+-- tree's Lua 5.1 module folder.
 rockspec_format = "3.0"
 package = "gunner-station"
 version = "1.0.0-1"
@@ -9,12 +9,14 @@ source = {
    tag = "v1.0.0",
 }
 description = {
-   summary = "Native Lua 5.1 modules for a gunner's station: contact exporter and aiming calculator",
+   summary = "Native Lua 5.1 modules for a gunner's station: contact exporter, aiming calculator and firing solution",
    detailed = [[
 Torvane exports up to 50 contacts a frame, with their velocities, into the
 host's cockpit parameters through the host's cockpit library. Melquist
 registers the module "Quessar": azimuth, elevation and range to a target,
 straight or at a lead point under quadratic drag and gravity.
+FiringSolution aims where the round, under drag and gravity at once, meets
+a moving target from a moving shooter, and gives the flight time.
 ]],
    license = "Proprietary",
 }

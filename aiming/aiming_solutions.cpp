@@ -2,35 +2,6 @@
 
 #include <cmath>
 
-namespace {
-
-Vector3 toBody(const SightMatrix& m, Vector3 e)
-{
-    return {
-        m.s11 * e.v1 + m.s12 * e.v2 + m.s13 * e.v3,
-        m.s21 * e.v1 + m.s22 * e.v2 + m.s23 * e.v3,
-        m.s31 * e.v1 + m.s32 * e.v2 + m.s33 * e.v3,
-    };
-}
-
-double length(Vector3 e)
-{
-    return std::sqrt(e.v1 * e.v1 + e.v2 * e.v2 + e.v3 * e.v3);
-}
-
-// The negation applies to the atan2 value, so a point in the plane of body
-// axes 1 and 3 has elevation -0.
-AimingSolution fromBodyVector(Vector3 body, double range)
-{
-    const double a = body.v1;
-    const double b = body.v2;
-    const double c = body.v3;
-    const double h = std::sqrt(a * a + c * c);
-    return {std::atan2(c, a) * 180.0 / pi, -std::atan2(b, h) * 180.0 / pi, range};
-}
-
-} // namespace
-
 AimingSolution aimDirect(const SightMatrix& sight, Vector3 position)
 {
     return fromBodyVector(toBody(sight, position), length(position));

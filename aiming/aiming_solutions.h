@@ -2,22 +2,8 @@
 // the shooter, measured in the body frame of a sight matrix.
 #pragma once
 
-#include "sight_matrix.h"
+#include "body_frame.h"
 
-struct Vector3 {
-    double v1, v2, v3;
-};
-
-// Degrees: azimuth -180..180 from body axis 1 toward body axis 3; elevation
-// -90..90, positive downward (below the plane of body axes 1 and 3). The
-// range is the length of the target position, in metres.
-struct AimingSolution {
-    double azimuth;
-    double elevation;
-    double range;
-};
-
-constexpr double pi = 3.141592653589793;
 // Half of g = 9.81 m/s^2: the vacuum drop is halfGravity * t * t.
 constexpr double halfGravity = 4.905;
 

@@ -5,7 +5,7 @@
 // the true firing solution. Prints a table, writes DIR/envelope.csv and
 // DIR/envelope.png (through gnuplot), and last the range up to which the
 // miss stays below 1 m.
-#include "firing_solution.h"
+#include "true_solution.h"
 
 #include <cerrno>
 #include <cmath>

@@ -1,7 +1,7 @@
 // The sight-tuning tools against exact solutions: the reference projectile,
 // the true firing solution and the drag fit of a firing table.
 #include "drag_fit.h"
-#include "firing_solution.h"
+#include "true_solution.h"
 
 #include <gtest/gtest.h>
 

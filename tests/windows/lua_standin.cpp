@@ -11,11 +11,34 @@ LUA_API lua_Integer lua_tointeger(lua_State* L, int index)
     return static_cast<lua_Integer>(lua_tonumber(L, index));
 }
 
+namespace {
+
+void push(lua_State* L, StandinValue kind, double number, const char* string)
+{
+    if (L->resultCount < standinMaxResults) {
+        L->kinds[L->resultCount] = kind;
+        L->results[L->resultCount] = number;
+        L->strings[L->resultCount] = string;
+    }
+    ++L->resultCount;
+}
+
+} // namespace
+
 LUA_API void lua_pushnumber(lua_State* L, lua_Number value)
 {
-    if (L->resultCount < standinMaxResults)
-        L->results[L->resultCount] = value;
-    ++L->resultCount;
+    push(L, StandinValue::number, value, nullptr);
+}
+
+LUA_API void lua_pushnil(lua_State* L)
+{
+    push(L, StandinValue::nil, 0.0, nullptr);
+}
+
+// The modules push string literals only: the pointer is kept.
+LUA_API void lua_pushstring(lua_State* L, const char* value)
+{
+    push(L, StandinValue::string, 0.0, value);
 }
 
 LUALIB_API void luaL_register(lua_State* L, const char* name, const luaL_Reg* functions)

@@ -45,7 +45,7 @@ constexpr double hitTolerance = 0.01;
 // The reference projectile fired from the origin along `aim`.
 ClosestApproach fire(const Gun& gun, const AimAngles& aim, const Target& target, const BodyFrame& frame = {});
 
-struct FiringSolution {
+struct TrueSolution {
     AimAngles aim;
     ClosestApproach approach;
 };
@@ -53,5 +53,5 @@ struct FiringSolution {
 // The aim whose shot passes the target within `hitTolerance`, found by
 // Gauss-Newton iteration from `start` (the flatter of the two arcs when
 // started near it); none when the target is out of the gun's reach.
-std::optional<FiringSolution> trueFiringSolution(const Gun& gun, const Target& target, const AimAngles& start,
+std::optional<TrueSolution> trueFiringSolution(const Gun& gun, const Target& target, const AimAngles& start,
                                                  const BodyFrame& frame = {});

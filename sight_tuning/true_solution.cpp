@@ -1,4 +1,4 @@
-#include "firing_solution.h"
+#include "true_solution.h"
 
 #include <algorithm>
 #include <cmath>
@@ -66,7 +66,7 @@ ClosestApproach fire(const Gun& gun, const AimAngles& aim, const Target& target,
     return closestApproach(ballisticsOf(gun), muzzleVelocity, target, maxFlightSeconds);
 }
 
-std::optional<FiringSolution> trueFiringSolution(const Gun& gun, const Target& target, const AimAngles& start,
+std::optional<TrueSolution> trueFiringSolution(const Gun& gun, const Target& target, const AimAngles& start,
                                                  const BodyFrame& frame)
 {
     constexpr double probe = 1e-6; // degrees, for the finite-difference Jacobian
@@ -74,7 +74,7 @@ std::optional<FiringSolution> trueFiringSolution(const Gun& gun, const Target& t
     ClosestApproach approach = fire(gun, aim, target, frame);
     for (int iteration = 0; iteration < 50; ++iteration) {
         if (approach.distance < hitTolerance && !approach.reachedEnd)
-            return FiringSolution{aim, approach};
+            return TrueSolution{aim, approach};
         const ClosestApproach byAz = fire(gun, {aim.azimuth + probe, aim.elevation}, target, frame);
         const ClosestApproach byEl = fire(gun, {aim.azimuth, aim.elevation + probe}, target, frame);
         const Vec3 dAz = (1 / probe) * (byAz.miss - approach.miss);

@@ -1,0 +1,322 @@
+// The firing solution through real Lua, judged by the sight-tuning
+// reference trajectory (which shares no code with the module): cases built
+// backwards from a known shot must hit, no later than that shot; targets
+// that cannot be met and arguments that describe no shot give nil and the
+// reason; the offset, the range and the module's own orientation.
+#include "lua_harness.h"
+#include "trajectory.h"
+#include "true_solution.h"
+
+#include <cmath>
+#include <limits>
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace {
+
+// A round passes the target this close, m, at a closest approach this
+// near the returned flight time, s.
+constexpr double hitTolerance = 0.01;
+constexpr double timeTolerance = 1e-3;
+
+struct Solution {
+    bool found;
+    double azimuth, elevation, range, flightTime;
+    std::string reason;
+    int resultCount;
+};
+
+class FiringSolutionTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        module = loadLibrary(FIRING_SOLUTION_MODULE);
+        state = std::make_unique<LuaState>();
+        openModule(state->L, FIRING_SOLUTION_MODULE, "luaopen_FiringSolution");
+    }
+    void TearDown() override
+    {
+        state.reset();
+        unloadLibrary(module);
+        EXPECT_FALSE(isLoaded(FIRING_SOLUTION_MODULE));
+    }
+
+    void prepareR(double x, double y, double z, double w)
+    {
+        const std::vector<double> q{x, y, z, w};
+        call("prepareR", q, 0);
+    }
+
+    // FiringSolution.solve(arguments...), called from Lua with these numbers.
+    Solution solve(const std::vector<double>& arguments)
+    {
+        lua_State* L = state->L;
+        const int results = call("solve", arguments, LUA_MULTRET);
+        Solution s{false, 0, 0, 0, 0, "", results};
+        const int first = lua_gettop(L) - results + 1;
+        if (results == 4) {
+            s.found = true;
+            for (int i = 0; i < 4; ++i)
+                EXPECT_EQ(lua_type(L, first + i), LUA_TNUMBER) << "result " << i + 1;
+            s.azimuth = lua_tonumber(L, first);
+            s.elevation = lua_tonumber(L, first + 1);
+            s.range = lua_tonumber(L, first + 2);
+            s.flightTime = lua_tonumber(L, first + 3);
+        } else if (results == 2 && lua_isnil(L, first) && lua_type(L, first + 1) == LUA_TSTRING) {
+            s.reason = lua_tostring(L, first + 1);
+        } else {
+            ADD_FAILURE() << "solve gave " << results << " results, neither 4 numbers nor nil and a reason";
+        }
+        lua_settop(L, 0);
+        return s;
+    }
+
+    int call(const char* function, const std::vector<double>& arguments, int results)
+    {
+        lua_State* L = state->L;
+        lua_settop(L, 0);
+        lua_getglobal(L, "FiringSolution");
+        lua_getfield(L, -1, function);
+        lua_remove(L, 1);
+        for (double a : arguments)
+            lua_pushnumber(L, a);
+        if (lua_pcall(L, static_cast<int>(arguments.size()), results, 0) != 0) {
+            ADD_FAILURE() << function << " raised " << lua_tostring(L, -1);
+            lua_settop(L, 0);
+            return 0;
+        }
+        return lua_gettop(L);
+    }
+
+    void* module = nullptr;
+    std::unique_ptr<LuaState> state;
+};
+
+// An engagement in the module's argument order, and the shot it was made
+// from when built backwards.
+struct Case {
+    Vec3 target, targetVelocity, offset;
+    double k, v0;
+    Vec3 shooterVelocity;
+    double quaternion[4];
+    double knownTime; // a shot meets the target at this time; 0 when none is known
+
+    std::vector<double> arguments() const
+    {
+        return {target.x1, target.x2, target.x3, targetVelocity.x1, targetVelocity.x2, targetVelocity.x3,
+                offset.x1, offset.x2, offset.x3, k, v0, shooterVelocity.x1, shooterVelocity.x2, shooterVelocity.x3};
+    }
+};
+
+Vec3 randomVector(std::mt19937_64& random, double largest)
+{
+    std::normal_distribution<double> normal;
+    std::uniform_real_distribution<double> uniform;
+    const Vec3 v{normal(random), normal(random), normal(random)};
+    return (largest * std::cbrt(uniform(random)) / norm(v)) * v;
+}
+
+// A shot fired along a random barrel direction up to 60 degrees from the
+// horizontal, from a random moving shooter; the target is put where the
+// round is at a random time up to 10 s, moving at a random velocity, within
+// 4 km at firing and at the intercept.
+Case builtBackwards(std::mt19937_64& random)
+{
+    std::uniform_real_distribution<double> uniform;
+    for (;;) {
+        Case c{};
+        c.k = uniform(random) < 0.1 ? 0.0 : 0.002 * uniform(random);
+        c.v0 = 500 + 700 * uniform(random);
+        const double elevation = (uniform(random) * 120 - 60) * M_PI / 180;
+        const double azimuth = uniform(random) * 2 * M_PI;
+        const Vec3 barrel{std::cos(elevation) * std::cos(azimuth), std::sin(elevation),
+                          std::cos(elevation) * std::sin(azimuth)};
+        c.shooterVelocity = randomVector(random, 250);
+        c.targetVelocity = randomVector(random, 300);
+        c.knownTime = 0.05 + 9.95 * uniform(random);
+        const Vec3 met = fly(Ballistics{c.k}, c.shooterVelocity + c.v0 * barrel, c.knownTime).back().position;
+        c.target = met - c.knownTime * c.targetVelocity;
+        std::normal_distribution<double> normal;
+        double q[4] = {normal(random), normal(random), normal(random), normal(random)};
+        const double n = std::sqrt(q[0] * q[0] + q[1] * q[1] + q[2] * q[2] + q[3] * q[3]);
+        for (int i = 0; i < 4; ++i)
+            c.quaternion[i] = q[i] / n;
+        if (norm(c.target) <= 4000 && norm(met) <= 4000)
+            return c;
+    }
+}
+
+// The reference round fired along the module's answer, with a zero offset:
+// the barrel direction in the sight frame.
+ClosestApproach fireReference(const Case& c, const Solution& s)
+{
+    const BodyFrame frame = bodyFrameFromQuaternion(c.quaternion[0], c.quaternion[1], c.quaternion[2], c.quaternion[3]);
+    const Vec3 barrel = aimDirection({s.azimuth, s.elevation}, frame);
+    return closestApproach(Ballistics{c.k}, c.shooterVelocity + c.v0 * barrel, Target{c.target, c.targetVelocity},
+                           60.0);
+}
+
+TEST_F(FiringSolutionTest, HitsEveryTargetBuiltBackwardsNoLaterThanTheKnownShot)
+{
+    std::mt19937_64 random(20261218);
+    double worstMiss = 0, worstTime = 0;
+    for (int i = 0; i < 150; ++i) {
+        const Case c = builtBackwards(random);
+        prepareR(c.quaternion[0], c.quaternion[1], c.quaternion[2], c.quaternion[3]);
+        const Solution s = solve(c.arguments());
+        ASSERT_TRUE(s.found) << "case " << i << ": " << s.reason;
+        const ClosestApproach approach = fireReference(c, s);
+        EXPECT_LT(approach.distance, hitTolerance) << "case " << i;
+        EXPECT_LT(std::fabs(approach.time - s.flightTime), timeTolerance) << "case " << i;
+        EXPECT_LE(s.flightTime, c.knownTime + timeTolerance) << "case " << i << ": a later intercept";
+        EXPECT_EQ(s.range, norm(c.target)) << "case " << i;
+        worstMiss = std::max(worstMiss, approach.distance);
+        worstTime = std::max(worstTime, std::fabs(approach.time - s.flightTime));
+    }
+    std::printf("worst miss %.3g m, worst flight-time error %.3g s\n", worstMiss, worstTime);
+}
+
+// A case built backwards from a chosen shot: barrel elevation and azimuth
+// (degrees, world frame), flight time, gun, shooter and target velocities.
+Case backwardsFrom(double elevation, double azimuth, double time, double k, double v0, Vec3 shooterVelocity,
+                   Vec3 targetVelocity)
+{
+    const double e = elevation * M_PI / 180, a = azimuth * M_PI / 180;
+    const Vec3 barrel{std::cos(e) * std::cos(a), std::sin(e), std::cos(e) * std::sin(a)};
+    const Vec3 met = fly(Ballistics{k}, shooterVelocity + v0 * barrel, time).back().position;
+    return {met - time * targetVelocity, targetVelocity, {}, k, v0, shooterVelocity, {0, 0, 0, 1}, time};
+}
+
+// Shots at the edges of the envelope: approaching fast from afar (the lead
+// point far ahead of the target), receding nearly as fast as the round,
+// steep, from a fast shooter diving, and in a vacuum.
+TEST_F(FiringSolutionTest, HitsTargetsAtTheEdgesOfTheEnvelope)
+{
+    const std::vector<Case> cases{
+        backwardsFrom(1, 0, 2.5, 0.0008, 850, {}, {-300, 0, 0}),
+        backwardsFrom(3, 10, 4.0, 0.0008, 850, {}, {-300, 0, 100}),
+        backwardsFrom(0.5, 0, 3.0, 0.0003, 1030, {}, {280, 0, 0}),
+        backwardsFrom(60, 45, 6.0, 0.0008, 850, {}, {0, 0, 0}),
+        backwardsFrom(-30, 0, 3.0, 0.002, 500, {200, -150, 0}, {100, 0, 0}),
+        backwardsFrom(30, -120, 9.5, 0.0, 500, {}, {0, 0, 0}),
+        backwardsFrom(-60, 200, 1.0, 0.002, 1200, {0, -250, 0}, {0, 300, 0}),
+    };
+    prepareR(0, 0, 0, 1);
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        const Case& c = cases[i];
+        const Solution s = solve(c.arguments());
+        ASSERT_TRUE(s.found) << "case " << i << ": " << s.reason;
+        const ClosestApproach approach = fireReference(c, s);
+        EXPECT_LT(approach.distance, hitTolerance) << "case " << i;
+        EXPECT_LT(std::fabs(approach.time - s.flightTime), timeTolerance) << "case " << i;
+        EXPECT_LE(s.flightTime, c.knownTime + timeTolerance) << "case " << i << ": a later intercept";
+    }
+}
+
+// Receding faster than any round, beyond a heavy round's reach, and a
+// vacuum shot that would need more than 30 s of flight.
+TEST_F(FiringSolutionTest, TargetsThatCannotBeMetAreOutOfReach)
+{
+    const std::vector<Case> cases{
+        {{1000, 0, 0}, {400, 0, 0}, {}, 0.002, 500, {}, {}, 0},
+        {{5000, 0, 0}, {0, 0, 0}, {}, 0.002, 500, {}, {}, 0},
+        {{40000, 0, 0}, {0, 0, 0}, {}, 0.0008, 1200, {}, {}, 0},
+        {{24000, 0, 0}, {0, 0, 0}, {}, 0.0, 500, {}, {}, 0},
+        {{1000, 0, 0}, {300, 0, 0}, {}, 0.002, 700, {-200, 0, 0}, {}, 0},
+    };
+    prepareR(0, 0, 0, 1);
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        const Solution s = solve(cases[i].arguments());
+        EXPECT_FALSE(s.found) << "case " << i;
+        EXPECT_EQ(s.reason, "out of reach") << "case " << i;
+    }
+}
+
+TEST_F(FiringSolutionTest, ArgumentsThatDescribeNoShotAreBadInput)
+{
+    const std::vector<double> good{1000, 50, -30, 20, 0, 40, 0.5, -1, 0, 0.0008, 850, 10, 0, -5};
+    ASSERT_TRUE(solve(good).found);
+    const double nan = std::numeric_limits<double>::quiet_NaN(), inf = std::numeric_limits<double>::infinity();
+    for (std::size_t position = 0; position < good.size(); ++position) {
+        for (double bad : {nan, inf, -inf}) {
+            std::vector<double> arguments = good;
+            arguments[position] = bad;
+            const Solution s = solve(arguments);
+            EXPECT_FALSE(s.found) << "argument " << position + 1 << " = " << bad;
+            EXPECT_EQ(s.reason, "bad input") << "argument " << position + 1 << " = " << bad;
+        }
+    }
+    struct Changed {
+        std::size_t position;
+        double value;
+    };
+    for (const Changed change : {Changed{10, 0.0}, Changed{10, -850}, Changed{9, -1e-9}}) {
+        std::vector<double> arguments = good;
+        arguments[change.position] = change.value;
+        EXPECT_EQ(solve(arguments).reason, "bad input") << "argument " << change.position + 1 << " = " << change.value;
+    }
+    std::vector<double> atTheMuzzle = good;
+    atTheMuzzle[0] = atTheMuzzle[1] = atTheMuzzle[2] = 0;
+    EXPECT_EQ(solve(atTheMuzzle).reason, "bad input");
+    // Missing arguments read as 0 (no muzzle speed), as do non-numbers; the
+    // shooter's velocity may be left out.
+    EXPECT_EQ(solve({1000, 0, 0}).reason, "bad input");
+    EXPECT_EQ(solve({}).reason, "bad input");
+    EXPECT_TRUE(solve(std::vector<double>(good.begin(), good.begin() + 11)).found);
+    ASSERT_TRUE(runLua(state->L, R"(
+        local a, reason = FiringSolution.solve(1000, 0, 0, 0, 0, 0, 0, 0, 0, 0.0008, "fast")
+        assert(a == nil and reason == "bad input", tostring(reason))
+        local found = FiringSolution.solve("1000", 0, 0, 0, 0, 0, 0, 0, 0, 0.0008, 850, nil, {}, true)
+        assert(type(found) == "number")
+    )"));
+    // An orientation of NaN leaves no direction to give.
+    prepareR(nan, 0, 0, 1);
+    EXPECT_EQ(solve(good).reason, "bad input");
+}
+
+// The offset is added in body axes to the aim point at the intercept's
+// distance along the barrel; a zero offset gives the barrel itself.
+TEST_F(FiringSolutionTest, AddsTheOffsetInBodyAxesAtTheInterceptDistance)
+{
+    // A unit quaternion: the body frame is a rotation of the world's.
+    const double x = 0.1, y = 0.3, z = -0.2, w = std::sqrt(1 - x * x - y * y - z * z);
+    prepareR(x, y, z, w);
+    std::vector<double> arguments{1200, 150, -400, -60, 5, 80, 0, 0, 0, 0.0008, 850, 30, 0, 10};
+    const Solution barrel = solve(arguments);
+    ASSERT_TRUE(barrel.found);
+    const Vec3 offset{3, -2, 1.5};
+    arguments[6] = offset.x1, arguments[7] = offset.x2, arguments[8] = offset.x3;
+    const Solution offsetAim = solve(arguments);
+    ASSERT_TRUE(offsetAim.found);
+    const Vec3 intercept = Vec3{1200, 150, -400} + barrel.flightTime * Vec3{-60, 5, 80};
+    // Body components of the barrel direction, as the module's conventions give them.
+    const double az = barrel.azimuth * M_PI / 180, el = barrel.elevation * M_PI / 180;
+    const Vec3 body = norm(intercept) * Vec3{std::cos(el) * std::cos(az), -std::sin(el), std::cos(el) * std::sin(az)};
+    const Vec3 aimed = body + offset;
+    EXPECT_NEAR(offsetAim.azimuth, std::atan2(aimed.x3, aimed.x1) * 180 / M_PI, 1e-9);
+    EXPECT_NEAR(offsetAim.elevation, -std::atan2(aimed.x2, std::hypot(aimed.x1, aimed.x3)) * 180 / M_PI, 1e-9);
+    EXPECT_EQ(offsetAim.flightTime, barrel.flightTime);
+    EXPECT_EQ(offsetAim.range, barrel.range);
+}
+
+// Straight ahead along body axis 1 in a turned frame: azimuth about 0 and
+// the elevation negative (above), whatever Quessar's orientation is.
+TEST_F(FiringSolutionTest, KeepsItsOwnOrientationBesideQuessar)
+{
+    void* melquist = loadLibrary(MELQUIST_MODULE);
+    openModule(state->L, MELQUIST_MODULE, "luaopen_Quessar");
+    const double half = M_PI / 4; // body axis 1 along world axis 3
+    prepareR(0, -std::sin(half), 0, std::cos(half));
+    ASSERT_TRUE(runLua(state->L, "Quessar.prepareR(0, 0, 0, 1)"));
+    const Solution s = solve({0, 0, 1500, 0, 0, 0, 0, 0, 0, 0.0008, 850});
+    ASSERT_TRUE(s.found);
+    EXPECT_NEAR(s.azimuth, 0, 1e-9);
+    EXPECT_LT(s.elevation, 0);
+    EXPECT_GT(s.elevation, -3);
+    state.reset();
+    unloadLibrary(melquist);
+}
+
+} // namespace
