@@ -1,13 +1,16 @@
 // The Windows DLLs under Wine: Torvane binds the stand-in host through
 // GetModuleHandleW and GetProcAddress, publishes frames, stays inert without
 // a whole host or when memory runs out during its load, and unloads
-// cleanly; Melquist gives the Linux suite's results.
+// cleanly; Melquist gives the Linux suite's results; FiringSolution's aims
+// hit, judged by the sight-tuning reference trajectory.
 #include "allocation_control.h"
 #include "exporter_model.h"
 #include "lua_standin.h"
 #include "pins/quessar_pins.h"
 #include "quessar_cases.h"
 #include "torvane_request_names.h"
+#include "trajectory.h"
+#include "true_solution.h"
 
 #include <gtest/gtest.h>
 #include <windows.h>
@@ -440,4 +443,53 @@ TEST(MelquistDll, MatchesThePinnedResults)
     RecordProperty("worstUlps", static_cast<int>(worst));
     std::printf("pinned results: %d of %d values differ from glibc's, by at most %d ulp\n", differing, values,
                 static_cast<int>(worst));
+}
+
+// Shots built backwards (a barrel direction, a flight time, the target put
+// where the round then is) must be hit no later; impossible targets and
+// arguments that describe no shot give nil and the reason.
+TEST(FiringSolutionDll, HitsTargetsBuiltBackwardsAndGivesReasons)
+{
+    Module solver(L"FiringSolution.dll", "luaopen_FiringSolution", "FiringSolution");
+    std::mt19937_64 random(14);
+    auto uniform = [&](double lo, double hi) { return std::uniform_real_distribution<double>(lo, hi)(random); };
+    const double half = 0.4;
+    solver.call("prepareR", {0, std::sin(half), 0, std::cos(half)});
+    const BodyFrame frame = bodyFrameFromQuaternion(0, std::sin(half), 0, std::cos(half));
+    for (int i = 0; i < 40; ++i) {
+        const double k = i % 8 == 0 ? 0.0 : uniform(0, 0.002), v0 = uniform(500, 1200), time = uniform(0.1, 6);
+        const double e = uniform(-1, 1), a = uniform(-3, 3);
+        const Vec3 barrel{std::cos(e) * std::cos(a), std::sin(e), std::cos(e) * std::sin(a)};
+        const Vec3 shooter{uniform(-150, 150), uniform(-100, 100), uniform(-150, 150)};
+        const Vec3 velocity{uniform(-170, 170), uniform(-50, 50), uniform(-170, 170)};
+        const Vec3 met = fly(Ballistics{k}, shooter + v0 * barrel, time).back().position;
+        const Vec3 p = met - time * velocity;
+        const std::vector<double> r = solver.call("solve", {p.x1, p.x2, p.x3, velocity.x1, velocity.x2, velocity.x3, 0,
+                                                            0, 0, k, v0, shooter.x1, shooter.x2, shooter.x3});
+        ASSERT_EQ(r.size(), 4u) << "case " << i;
+        const ClosestApproach approach = closestApproach(
+            Ballistics{k}, shooter + v0 * aimDirection({r[0], r[1]}, frame), Target{p, velocity}, 60.0);
+        EXPECT_LT(approach.distance, 0.01) << "case " << i;
+        EXPECT_LT(std::fabs(approach.time - r[3]), 1e-3) << "case " << i;
+        EXPECT_LE(r[3], time + 1e-3) << "case " << i;
+        EXPECT_EQ(r[2], norm(p)) << "case " << i;
+    }
+    struct Refused {
+        std::vector<double> arguments;
+        const char* reason;
+    };
+    const Refused refused[] = {
+        {{1000, 0, 0, 400, 0, 0, 0, 0, 0, 0.002, 500}, "out of reach"},
+        {{40000, 0, 0, 0, 0, 0, 0, 0, 0, 0.0008, 1200}, "out of reach"},
+        {{1000, 0, 0, 0, 0, 0, 0, 0, 0, 0.0008, 0}, "bad input"},
+        {{1000, 0, 0, 0, 0, 0, 0, 0, 0, -0.0008, 850}, "bad input"},
+        {{1000, NAN, 0, 0, 0, 0, 0, 0, 0, 0.0008, 850}, "bad input"},
+        {{1000, 0, 0, 0, 0, 0, 0, 0, 0, 0.0008, 850, HUGE_VAL}, "bad input"},
+    };
+    for (const Refused& r : refused) {
+        ASSERT_EQ(solver.call("solve", r.arguments).size(), 2u) << r.reason;
+        EXPECT_EQ(solver.state.kinds[0], StandinValue::nil);
+        ASSERT_EQ(solver.state.kinds[1], StandinValue::string);
+        EXPECT_STREQ(solver.state.strings[1], r.reason);
+    }
 }
