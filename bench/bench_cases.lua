@@ -1,7 +1,7 @@
 -- The benchmark loops, each doing `n` units of work the way a cockpit
 -- script would: one frame of 50 moving contacts, or one aiming call.
--- Torvane, Floor, Quessar, FloorAiming, PureExporter and PureAiming are
--- set by the benchmark program.
+-- Torvane, Floor, Quessar, FloorAiming, PureExporter, PureAiming and
+-- FiringSolution are set by the benchmark program.
 local ids, types, xs, ys, zs = {}, {}, {}, {}, {}
 for i = 1, 50 do
     ids[i], types[i] = 1000 + i, i % 7
@@ -43,7 +43,49 @@ PureAiming.prepareR(0, math.sin(half), 0, math.cos(half))
 local lead = { 1404, 300, -188, -120, 0, 15, 0, -0.5, 0, 0.0008, 850 }
 local direct = { 1404, 300, -188 }
 
+-- FiringSolution.solve over a grid of engagements: three guns, ranges to
+-- 4 km, standing, receding, crossing and approaching targets to 300 m/s,
+-- level and 500 m up, from a standing and a moving shooter. Some are out
+-- of reach (the heavy gun at long range): they count too.
+FiringSolution.prepareR(0, math.sin(half), 0, math.cos(half))
+solveGrid = {}
+for _, gun in ipairs({ { 0.0008, 850 }, { 0.0003, 1030 }, { 0.002, 600 } }) do
+    for _, range in ipairs({ 200, 500, 1000, 1500, 2000, 3000, 4000 }) do
+        for _, height in ipairs({ 0, 500 }) do
+            for _, speed in ipairs({ 0, 150, 300 }) do
+                for _, aspect in ipairs(speed == 0 and { 0 } or { 0, 90, 180 }) do
+                    for _, shooter in ipairs({ 0, 200 }) do
+                        local a = math.rad(aspect)
+                        solveGrid[#solveGrid + 1] = { range, height, 0, speed * math.cos(a), 0, speed * math.sin(a),
+                            0, 0, 0, gun[1], gun[2], shooter, 0, 0 }
+                    end
+                end
+            end
+        end
+    end
+end
+
+-- One solve of each grid case in turn; `first`..`last` picks a part of it.
+local function solvesOver(first, last)
+    return function(n)
+        local sum, i = 0, first
+        for _ = 1, n do
+            local c = solveGrid[i]
+            local azimuth = FiringSolution.solve(c[1], c[2], c[3], c[4], c[5], c[6], c[7], c[8], c[9], c[10], c[11],
+                c[12], c[13], c[14])
+            sum = sum + (azimuth or 0)
+            i = i == last and first or i + 1
+        end
+        benchmarkSink = sum
+    end
+end
+-- The time of each grid case alone, for the median and the worst.
+function solveCase(i)
+    return solvesOver(i, i)
+end
+
 cases = {
+    solve = solvesOver(1, #solveGrid),
     torvaneFrame = framesThrough(Torvane),
     pureLuaFrame = framesThrough(PureExporter),
     floorFrame = framesThrough(Floor),

@@ -9,6 +9,9 @@
 #include <benchmark/benchmark.h>
 #include <dlfcn.h>
 
+#include <algorithm>
+#include <chrono>
+
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -171,6 +174,7 @@ void setUp()
     openModule(STANDIN_HOST, "luaopen_CockpitBase");
     openModule(TORVANE_MODULE, "luaopen_Torvane");
     openModule(MELQUIST_MODULE, "luaopen_Quessar");
+    openModule(FIRING_SOLUTION_MODULE, "luaopen_FiringSolution");
     if (cockpit_standin_request_count() != 402)
         fail("Torvane did not bind to the stand-in host");
     registerFloors();
@@ -203,6 +207,7 @@ const Case cases[] = {
     {"floorCalcAzAndEl", callsPerIteration},    {"pureLuaCalcAzAndEl", callsPerIteration},
     {"calcAzAndElDirect", callsPerIteration},   {"floorCalcAzAndElDirect", callsPerIteration},
     {"pureLuaCalcAzAndElDirect", callsPerIteration},
+    {"solve", callsPerIteration},
 };
 
 // Nanoseconds per unit of work, by case: the fastest repetition, the one
@@ -252,6 +257,36 @@ void printSummary()
     }
 }
 
+// Each grid case of FiringSolution.solve timed alone (the fastest of
+// several repetitions), for the median and the worst solve.
+void printSolveDistribution()
+{
+    constexpr int solves = 50, repetitions = 7;
+    lua_getglobal(L, "solveGrid");
+    const int count = static_cast<int>(lua_objlen(L, -1));
+    lua_pop(L, 1);
+    std::vector<std::pair<double, int>> times;
+    for (int i = 1; i <= count; ++i) {
+        lua_getglobal(L, "solveCase");
+        lua_pushinteger(L, i);
+        lua_call(L, 1, 1);
+        double fastest = INFINITY;
+        for (int r = 0; r < repetitions; ++r) {
+            lua_pushvalue(L, -1);
+            lua_pushinteger(L, solves);
+            const auto start = std::chrono::steady_clock::now();
+            lua_call(L, 1, 0);
+            const std::chrono::duration<double, std::micro> spent = std::chrono::steady_clock::now() - start;
+            fastest = std::min(fastest, spent.count() / solves);
+        }
+        lua_pop(L, 1);
+        times.emplace_back(fastest, i);
+    }
+    std::sort(times.begin(), times.end());
+    std::printf("%s, FiringSolution.solve over %d grid cases: median %.2f us, worst %.2f us (case %d)\n", LUA_ENGINE,
+                count, times[times.size() / 2].first, times.back().first, times.back().second);
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -271,6 +306,7 @@ int main(int argc, char** argv)
     SummaryReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     printSummary();
+    printSolveDistribution();
     lua_close(L);
     return 0;
 }

@@ -10,6 +10,10 @@ namespace {
 constexpr double convergedMiss = 1e-5;
 constexpr double acceptedMiss = 1e-3;
 constexpr int newtonIterations = 12;
+// The search gives up after stallLimit steps in a row that leave the miss
+// above stallRatio of the nearest before.
+constexpr double stallRatio = 0.5;
+constexpr int stallLimit = 2;
 // Largest change of the barrel direction in one Newton step, rad.
 constexpr double largestTurn = 0.3;
 // Below this k V t the flat-fire formulas are taken in their drag-free limit.
@@ -168,7 +172,17 @@ Flown flyWatching(const Engagement& e, Vector3 direction, Vector3 a, Vector3 b, 
 // it, a few times at most.
 bool refine(const Engagement& e, Vector3 direction, double time, Intercept& intercept)
 {
-    int moves = 0;
+    int moves = 0, stalls = 0;
+    // The nearest pass so far: where the target is grazed at the edge of
+    // reach, Newton's method converges slowly and ends in rounding noise.
+    Intercept nearest{};
+    double nearestMiss = INFINITY;
+    auto finished = [&] {
+        if (!(nearestMiss < acceptedMiss))
+            return false;
+        intercept = nearest;
+        return true;
+    };
     for (int i = 0;; ++i) {
         Vector3 a, b;
         across(direction, a, b);
@@ -177,22 +191,28 @@ bool refine(const Engagement& e, Vector3 direction, double time, Intercept& inte
             direction = flown.earlierDirection;
             time = flown.earlierTime;
             ++moves;
+            nearestMiss = INFINITY;
+            stalls = 0;
             continue;
         }
         const RoundState& s = flown.state;
         const Vector3 residual = s.position - targetAt(e, time);
         const double miss = length(residual);
-        if (!(miss >= convergedMiss) || i >= newtonIterations + moves) {
-            if (!(miss < acceptedMiss))
-                return false;
-            intercept = {direction, time, length(targetAt(e, time))};
-            return true;
+        // Newton's method at least halves the nearest miss so far, near an
+        // intercept; misses that stop shrinking mean the round cannot get
+        // there.
+        stalls = miss > stallRatio * nearestMiss ? stalls + 1 : 0;
+        if (miss < nearestMiss) {
+            nearestMiss = miss;
+            nearest = {direction, time, length(targetAt(e, time))};
         }
+        if (!(miss >= convergedMiss) || i >= newtonIterations + moves || stalls == stallLimit)
+            return finished();
         // Solve [dX/dA dX/dB (V - u)] (da, db, dt) = -residual by Cramer's rule.
         const Vector3 closing = s.velocity - e.targetVelocity;
         const double det = determinant(s.positionByA, s.positionByB, closing);
         if (!(std::fabs(det) > 0))
-            return false;
+            return finished();
         double da = -determinant(residual, s.positionByB, closing) / det;
         double db = -determinant(s.positionByA, residual, closing) / det;
         double dt = -determinant(s.positionByA, s.positionByB, residual) / det;
@@ -206,7 +226,7 @@ bool refine(const Engagement& e, Vector3 direction, double time, Intercept& inte
         direction = unit(direction + da * a + db * b);
         time = time + dt;
         if (!(time <= maxFlightTime) || !finite(direction))
-            return false;
+            return finished();
     }
 }
 

@@ -1,12 +1,14 @@
 -- Usage: lua5.1 units.lua BUILD_DIR CASE N
 -- Runs N units of CASE, for counting instructions: a Torvane frame of 20
--- contacts over the stand-in host, or one calcAzAndEl or calcAzAndElDirect
--- call. With N = 0 it does all the set-up and no unit.
+-- contacts over the stand-in host, or one calcAzAndEl, calcAzAndElDirect
+-- or FiringSolution.solve call. With N = 0 it does all the set-up and no unit.
 local build, case, n = arg[1], arg[2], tonumber(arg[3])
 assert(package.loadlib(build .. "/libCockpitBase.so", "luaopen_CockpitBase"))().setUpdateLog(false)
 local Torvane = assert(package.loadlib(build .. "/Torvane.so", "luaopen_Torvane"))()
 local Quessar = assert(package.loadlib(build .. "/Melquist.so", "luaopen_Quessar"))()
+local FiringSolution = assert(package.loadlib(build .. "/FiringSolution.so", "luaopen_FiringSolution"))()
 Quessar.prepareR(0.1, 0.7, -0.1, 0.7)
+FiringSolution.prepareR(0.1, 0.7, -0.1, 0.7)
 
 local units = {
     torvaneFrame = function(i)
@@ -21,6 +23,11 @@ local units = {
     end,
     calcAzAndElDirect = function(i)
         Quessar.calcAzAndElDirect(1200, 300, i)
+    end,
+    -- The same engagement every time: a crossing target at 1.2 km from a
+    -- moving shooter.
+    solve = function()
+        FiringSolution.solve(1200, 300, -400, -150, 10, 60, 0.5, -1, 2, 0.0008, 850, 80, 0, 20)
     end,
 }
 local unit = assert(units[case], "no case " .. tostring(case))
