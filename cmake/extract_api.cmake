@@ -1,5 +1,5 @@
 # Writes LUA-API.md for the Windows archive to OUTPUT: the installation
-# guide, then the two modules' Lua API from the README.
+# guide, then the modules' Lua API from the README.
 #   cmake -DINSTALL_GUIDE=... -DREADME=... -DOUTPUT=... -P extract_api.cmake
 file(READ ${README} text)
 file(READ ${INSTALL_GUIDE} guide)
@@ -24,4 +24,5 @@ endfunction()
 
 section("## Torvane: the contact exporter" "\n## " torvane)
 section("## Quessar: the aiming calculator" "\n## " quessar)
-file(WRITE ${OUTPUT} "${guide}${torvane}\n${quessar}")
+section("## FiringSolution: the firing solution" "\n## " firing_solution)
+file(WRITE ${OUTPUT} "${guide}${torvane}\n${quessar}\n${firing_solution}")

@@ -11,6 +11,7 @@ local suffix = package.config:sub(1, 1) == "\\" and ".dll" or ".so"
 local host = assert(package.loadlib(buildDir .. "/libCockpitBase" .. suffix, "luaopen_CockpitBase"))()
 local Torvane = assert(package.loadlib(buildDir .. "/Torvane" .. suffix, "luaopen_Torvane"))()
 local Quessar = assert(package.loadlib(buildDir .. "/Melquist" .. suffix, "luaopen_Quessar"))()
+local FiringSolution = assert(package.loadlib(buildDir .. "/FiringSolution" .. suffix, "luaopen_FiringSolution"))()
 
 local requests = host.requests()
 print(("At load the host received %d handle requests: %s, %s, %s ... %s, %s"):format(
@@ -74,3 +75,18 @@ print(("\nStraight at the jet:    azimuth %7.2f, elevation %7.2f (positive down)
 local drag, muzzleSpeed = 0.0008, 850
 az, el, range = Quessar.calcAzAndEl(p[1], p[2], p[3], u[1], u[2], u[3], 0, -0.5, 0, drag, muzzleSpeed)
 print(("At the jet's lead point: azimuth %7.2f, elevation %7.2f (positive down), range %.1f m"):format(az, el, range))
+
+-- The aim that hits, from the round's flight, with the gunner's aircraft
+-- flying at 120 m/s along world axis 1.
+FiringSolution.prepareR(0, math.sin(half), 0, math.cos(half))
+local flightTime
+az, el, range, flightTime = FiringSolution.solve(p[1], p[2], p[3], u[1], u[2], u[3], 0, -0.5, 0, drag, muzzleSpeed,
+    120, 0, 0)
+if az then
+    print(("The aim that hits:       azimuth %7.2f, elevation %7.2f (positive down), range %.1f m, flight %.2f s"):format(
+        az, el, range, flightTime))
+else
+    print("The jet is " .. el .. ".")
+end
+local none, reason = FiringSolution.solve(1000, 0, 0, 400, 0, 0, 0, 0, 0, 0.002, 500)
+print(("A target receding at 400 m/s from a slow gun: %s, %s"):format(tostring(none), reason))

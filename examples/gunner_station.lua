@@ -1,7 +1,7 @@
 -- A gunner's-station cockpit script for the host simulator: exports the
 -- contacts once a frame and aims at one of them.
 --
--- Install: put Torvane.dll and Melquist.dll into one folder and set
+-- Install: put Torvane.dll, Melquist.dll and FiringSolution.dll into one folder and set
 -- `modules` below to it. Run this from a cockpit script, which the host
 -- starts once its cockpit library (CockpitBase.dll) is loaded: Torvane binds
 -- to that library when it is itself loaded.
@@ -10,6 +10,7 @@ local modules = [[C:\path\to\gunner-station]]
 
 local Torvane = assert(package.loadlib(modules .. [[\Torvane.dll]], "luaopen_Torvane"))()
 local Quessar = assert(package.loadlib(modules .. [[\Melquist.dll]], "luaopen_Quessar"))()
+local FiringSolution = assert(package.loadlib(modules .. [[\FiringSolution.dll]], "luaopen_FiringSolution"))()
 
 local frameInterval = 0.2 -- seconds; call exportContacts exactly this often
 Torvane.setUpdateRate(frameInterval)
@@ -32,4 +33,15 @@ function aimAt(orientation, target, velocity, sightOffset, dragCoefficient, muzz
     Quessar.prepareR(orientation[1], orientation[2], orientation[3], orientation[4])
     return Quessar.calcAzAndEl(target[1], target[2], target[3], velocity[1], velocity[2], velocity[3],
         sightOffset[1], sightOffset[2], sightOffset[3], dragCoefficient, muzzleSpeed)
+end
+
+-- The aim that hits: as aimAt, with the aircraft's own velocity (m/s, world
+-- axes) as well. Returns azimuth, elevation (degrees, positive downward),
+-- range (m) and the round's flight time (s); or nil and the reason
+-- ("out of reach", "bad input"), when the sight may fall back on aimAt.
+function aimToHit(orientation, target, velocity, ownVelocity, sightOffset, dragCoefficient, muzzleSpeed)
+    FiringSolution.prepareR(orientation[1], orientation[2], orientation[3], orientation[4])
+    return FiringSolution.solve(target[1], target[2], target[3], velocity[1], velocity[2], velocity[3],
+        sightOffset[1], sightOffset[2], sightOffset[3], dragCoefficient, muzzleSpeed,
+        ownVelocity[1], ownVelocity[2], ownVelocity[3])
 end
