@@ -13,7 +13,7 @@ constexpr int newtonIterations = 12;
 // The search gives up after stallLimit steps in a row that leave the miss
 // above stallRatio of the nearest before.
 constexpr double stallRatio = 0.5;
-constexpr int stallLimit = 2;
+constexpr int stallLimit = 3;
 // Largest change of the barrel direction in one Newton step, rad.
 constexpr double largestTurn = 0.3;
 // Below this k V t the flat-fire formulas are taken in their drag-free limit.
@@ -83,7 +83,10 @@ Guess flatFireGuess(const Engagement& e)
     const double k = e.dragCoefficient;
     Vector3 departure = unit(e.target);
     double speed = launchSpeed(e, departure);
-    double t = 0;
+    // The flight times known to fall short of the target and to pass it:
+    // Newton's steps stay between them (the launch speed changes with the
+    // direction, so a step can overshoot).
+    double t = 0, short_ = 0, past = INFINITY;
     for (int i = 0; i < 40; ++i) {
         const FlatFire f = flatFire(k, speed, t);
         const Vector3 aim = targetAt(e, t) + Vector3{0, f.drop, 0};
@@ -94,12 +97,18 @@ Guess flatFireGuess(const Engagement& e)
         const double gapRate = f.pathRate - dot(departure, e.targetVelocity + Vector3{0, f.dropRate, 0});
         if (std::fabs(gap) < convergedMiss * std::max(1.0, distance))
             break;
-        if (!(gapRate > 0))
+        if (gap < 0)
+            short_ = t;
+        else
+            past = std::min(past, t);
+        if (!(gapRate > 0) && gap < 0)
             break;
-        const double next = t - gap / gapRate;
-        if (!(next <= maxFlightTime))
+        double next = t - gap / gapRate;
+        if (!(next > short_ && next < past))
+            next = past < INFINITY ? 0.5 * (short_ + past) : short_;
+        if (!(next <= maxFlightTime) || next == t)
             break;
-        t = std::max(next, 0.0);
+        t = next;
     }
     const Vector3 barrel = (1.0 / e.muzzleSpeed) * (speed * departure - e.shooterVelocity);
     return {unit(barrel), t};

@@ -10,7 +10,6 @@
 
 namespace {
 
-constexpr double pi = 3.14159265358979323846;
 
 Vec3 at(const std::vector<FlightState>& flight, double time)
 {

@@ -98,16 +98,17 @@ struct Arguments {
 
 inline void noOracle(const Arguments&) {}
 
-// Calls field `name` of the module table at `module` with up to twelve
-// arguments from the input, showing them to `before` first; returns the
-// number of results it left, or -1 when it raised an error (which no module
-// function may do).
+// Calls field `name` of the module table at `module` with up to
+// `mostArguments` arguments from the input, showing them to `before` first;
+// returns the number of results it left, or -1 when it raised an error
+// (which no module function may do).
 template <typename Before = void (*)(const Arguments&)>
-int callWithArguments(lua_State* L, int module, const char* name, FuzzInput& in, Before before = noOracle)
+int callWithArguments(lua_State* L, int module, const char* name, FuzzInput& in, Before before = noOracle,
+                      int mostArguments = 12)
 {
     const int top = lua_gettop(L);
     lua_getfield(L, module, name);
-    const int count = in.byte() % 13;
+    const int count = in.byte() % (mostArguments + 1);
     for (int i = 0; i < count; ++i)
         pushArgument(L, in);
     before(Arguments{L, top + 1, count});
