@@ -22,11 +22,6 @@ Vector3 toVector3(lua_State* L, int first)
     return {lua_tonumber(L, first), lua_tonumber(L, first + 1), lua_tonumber(L, first + 2)};
 }
 
-bool finite(Vector3 v)
-{
-    return std::isfinite(v.v1) && std::isfinite(v.v2) && std::isfinite(v.v3);
-}
-
 int noSolution(lua_State* L, const char* reason)
 {
     lua_pushnil(L);

@@ -13,6 +13,10 @@ inline Vector3 operator+(Vector3 a, Vector3 b) { return {a.v1 + b.v1, a.v2 + b.v
 inline Vector3 operator-(Vector3 a, Vector3 b) { return {a.v1 - b.v1, a.v2 - b.v2, a.v3 - b.v3}; }
 inline Vector3 operator*(double s, Vector3 a) { return {s * a.v1, s * a.v2, s * a.v3}; }
 inline double dot(Vector3 a, Vector3 b) { return a.v1 * b.v1 + a.v2 * b.v2 + a.v3 * b.v3; }
+inline bool finite(Vector3 v)
+{
+    return std::isfinite(v.v1) && std::isfinite(v.v2) && std::isfinite(v.v3);
+}
 inline Vector3 cross(Vector3 a, Vector3 b)
 {
     return {a.v2 * b.v3 - a.v3 * b.v2, a.v3 * b.v1 - a.v1 * b.v3, a.v1 * b.v2 - a.v2 * b.v1};

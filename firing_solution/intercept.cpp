@@ -25,11 +25,6 @@ constexpr int earlierMoves = 4;
 // Bounds a flight whose velocity has become NaN.
 constexpr int maxSteps = 100000;
 
-bool finite(Vector3 v)
-{
-    return std::isfinite(v.v1) && std::isfinite(v.v2) && std::isfinite(v.v3);
-}
-
 Vector3 unit(Vector3 v)
 {
     return (1.0 / length(v)) * v;

@@ -12,6 +12,7 @@
 #include <memory>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -158,6 +159,19 @@ ClosestApproach fireReference(const Case& c, const Solution& s)
                            60.0);
 }
 
+// The answer to a case built backwards, fired through the reference: it
+// passes within the tolerance at the returned flight time, no later than
+// the known shot. Returns the miss and the flight-time error.
+std::pair<double, double> expectHitNoLater(const Case& c, const Solution& s, std::size_t i)
+{
+    const ClosestApproach approach = fireReference(c, s);
+    const double timeError = std::fabs(approach.time - s.flightTime);
+    EXPECT_LT(approach.distance, hitTolerance) << "case " << i;
+    EXPECT_LT(timeError, timeTolerance) << "case " << i;
+    EXPECT_LE(s.flightTime, c.knownTime + timeTolerance) << "case " << i << ": a later intercept";
+    return {approach.distance, timeError};
+}
+
 TEST_F(FiringSolutionTest, HitsEveryTargetBuiltBackwardsNoLaterThanTheKnownShot)
 {
     std::mt19937_64 random(20261218);
@@ -167,13 +181,10 @@ TEST_F(FiringSolutionTest, HitsEveryTargetBuiltBackwardsNoLaterThanTheKnownShot)
         prepareR(c.quaternion[0], c.quaternion[1], c.quaternion[2], c.quaternion[3]);
         const Solution s = solve(c.arguments());
         ASSERT_TRUE(s.found) << "case " << i << ": " << s.reason;
-        const ClosestApproach approach = fireReference(c, s);
-        EXPECT_LT(approach.distance, hitTolerance) << "case " << i;
-        EXPECT_LT(std::fabs(approach.time - s.flightTime), timeTolerance) << "case " << i;
-        EXPECT_LE(s.flightTime, c.knownTime + timeTolerance) << "case " << i << ": a later intercept";
+        const auto [miss, timeError] = expectHitNoLater(c, s, static_cast<std::size_t>(i));
         EXPECT_EQ(s.range, norm(c.target)) << "case " << i;
-        worstMiss = std::max(worstMiss, approach.distance);
-        worstTime = std::max(worstTime, std::fabs(approach.time - s.flightTime));
+        worstMiss = std::max(worstMiss, miss);
+        worstTime = std::max(worstTime, timeError);
     }
     std::printf("worst miss %.3g m, worst flight-time error %.3g s\n", worstMiss, worstTime);
 }
@@ -208,10 +219,7 @@ TEST_F(FiringSolutionTest, HitsTargetsAtTheEdgesOfTheEnvelope)
         const Case& c = cases[i];
         const Solution s = solve(c.arguments());
         ASSERT_TRUE(s.found) << "case " << i << ": " << s.reason;
-        const ClosestApproach approach = fireReference(c, s);
-        EXPECT_LT(approach.distance, hitTolerance) << "case " << i;
-        EXPECT_LT(std::fabs(approach.time - s.flightTime), timeTolerance) << "case " << i;
-        EXPECT_LE(s.flightTime, c.knownTime + timeTolerance) << "case " << i << ": a later intercept";
+        expectHitNoLater(c, s, i);
     }
 }
 
