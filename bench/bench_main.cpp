@@ -285,6 +285,11 @@ void printSolveDistribution()
     std::sort(times.begin(), times.end());
     std::printf("%s, FiringSolution.solve over %d grid cases: median %.2f us, worst %.2f us (case %d)\n", LUA_ENGINE,
                 count, times[times.size() / 2].first, times.back().first, times.back().second);
+    const auto over = std::count_if(times.begin(), times.end(), [](const auto& t) { return t.first > 100; });
+    std::printf("%s, cases over 100 us:", LUA_ENGINE);
+    for (auto t = times.end() - over; t != times.end(); ++t)
+        std::printf(" %d (%.0f us)", t->second, t->first);
+    std::printf("%s\n", over == 0 ? " none" : "");
 }
 
 } // namespace

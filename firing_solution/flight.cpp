@@ -4,10 +4,10 @@
 
 namespace {
 
-// Steps per unit of the faster time scale: measured to keep the position
-// within a millimetre of a converged integration over 10 s of flight
-// across the guns and speeds the module is made for.
-constexpr double stepsPerTimeScale = 24.0;
+// Steps per unit of the faster time scale: measured to keep the intercept
+// within a millimetre of the one a converged integration gives, over 10 s
+// of flight across the guns and speeds the module is made for.
+constexpr double stepsPerTimeScale = 20.0;
 // Below this speed the gravity time scale is taken at this speed, so that a
 // round at rest at its apex still steps on.
 constexpr double slowestScaleSpeed = 1.0;

@@ -3,8 +3,8 @@
 // four finite numbers (angles within their ranges, a flight time within
 // 30 s) or nil and one of the documented reasons. Shots built backwards from
 // the input (a barrel direction, a flight time, the target put where the
-// round then is) must be hit, no later, as the sight-tuning reference
-// trajectory judges it.
+// round then is) must be hit, no later unless the target only grazes the
+// reach, as the sight-tuning reference trajectory judges it.
 #include "fuzz_input.h"
 #include "trajectory.h"
 #include "true_solution.h"
@@ -55,6 +55,31 @@ bool checkResults(int results)
     return true;
 }
 
+Vec3 cross(Vec3 a, Vec3 b)
+{
+    return {a.x2 * b.x3 - a.x3 * b.x2, a.x3 * b.x1 - a.x1 * b.x3, a.x1 * b.x2 - a.x2 * b.x1};
+}
+
+Vec3 unit(Vec3 v)
+{
+    return (1 / norm(v)) * v;
+}
+
+// How fast the reachable surface gains on the target at the known
+// intercept, m/s, along its outward normal: from the reference flights of
+// the barrel and of two slight turns of it.
+double reachRate(double k, double v0, Vec3 barrel, Vec3 shooter, Vec3 velocity, double time)
+{
+    const Vec3 axis = std::fabs(barrel.x2) < 0.9 ? Vec3{0, 1, 0} : Vec3{1, 0, 0};
+    const Vec3 a = unit(cross(axis, barrel)), b = cross(barrel, a);
+    constexpr double turn = 1e-5;
+    auto at = [&](Vec3 d) { return fly(Ballistics{k}, shooter + v0 * unit(d), time).back(); };
+    const auto centre = at(barrel);
+    const Vec3 byA = at(barrel + turn * a).position - centre.position;
+    const Vec3 byB = at(barrel + turn * b).position - centre.position;
+    return dot(centre.velocity - velocity, unit(cross(byA, byB)));
+}
+
 double between(FuzzInput& in, double lo, double hi)
 {
     return lo + (hi - lo) * (in.byte() * 256 + in.byte()) / 65535.0;
@@ -84,15 +109,19 @@ void checkBuiltBackwards(int module, FuzzInput& in)
         lua_pushnumber(L, x);
     check(lua_pcall(L, 14, LUA_MULTRET, 0) == 0, "solve raised an error");
     checked = {k, v0, e, a, time, shooter, velocity};
-    // The earliest intercept is not always found yet (about one shot in a
-    // few thousand gives a later one, or none): what is found must hit.
-    if (!checkResults(lua_gettop(L) - module))
-        return;
+    check(checkResults(lua_gettop(L) - module), "a shot built backwards has no solution");
     const double azimuth = lua_tonumber(L, -4), elevation = lua_tonumber(L, -3), flightTime = lua_tonumber(L, -1);
     const ClosestApproach approach = closestApproach(Ballistics{k}, shooter + v0 * aimDirection({azimuth, elevation}),
                                                      Target{p, velocity}, 60.0);
     check(approach.distance < 0.01, "the answer misses by a centimetre or more");
     check(std::fabs(approach.time - flightTime) < 1e-3, "the flight time is off by a millisecond or more");
+    // A later intercept only where the target stays within a centimetre of
+    // the reachable surface from the known one to it: it grazes the reach,
+    // and whether it is met earlier hinges on less than the tolerance.
+    if (flightTime > time + 1e-3) {
+        const double rate = reachRate(k, v0, barrel, shooter, velocity, time);
+        check(rate * (flightTime - time) < 0.01, "a later intercept than the known one");
+    }
 }
 
 } // namespace
