@@ -1,12 +1,13 @@
-// sight_envelope: where the aiming module's lead solution holds. For each
-// target range, speed and aspect it asks the real module (Melquist, module
-// "Quessar", in a real Lua 5.1) for calcAzAndEl, fires the reference
-// projectile along that aim, measures the miss at closest approach and finds
-// the true firing solution. Prints a table, writes DIR/envelope.csv and
-// DIR/envelope.png (through gnuplot), and last the range up to which the
-// miss stays below 1 m.
+// sight_envelope: where the aiming modules' solutions hold. For each target
+// range, speed and aspect it asks the real modules (Melquist, module
+// "Quessar", and FiringSolution, in a real Lua 5.1) for calcAzAndEl and
+// solve, fires the reference projectile along each aim, measures the miss
+// at closest approach and finds the true firing solution. Prints a table,
+// writes DIR/envelope.csv and DIR/envelope.png (through gnuplot), and last
+// for each module the range up to which the miss stays below 1 m.
 #include "true_solution.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
@@ -31,10 +32,11 @@ constexpr double trustedMiss = 1.0; // m
 
 const char usage[] =
     "usage: sight-envelope --drag K --muzzle-speed V [--ranges FROM:TO:STEP] [--speeds S,S,...]\n"
-    "                      [--aspects A,A,...] [--height H] [--out DIR]\n";
+    "                      [--aspects A,A,...] [--height H] [--out DIR]\n"
+    "                      (with --module MELQUIST --firing-solution FIRING_SOLUTION, the modules' paths)\n";
 
 struct Options {
-    std::string module;
+    std::string module, firingSolution;
     double drag = NAN, muzzleSpeed = NAN;
     std::vector<double> ranges, speeds{0, 50, 100, 150}, aspects{0, 90, 180};
     double height = 0;
@@ -48,6 +50,11 @@ struct Case {
     // The true firing solution, NaN where there is none.
     AimAngles truth;
     double errorMrad; // between the module's aim and the true one
+    // FiringSolution.solve's aim, its flight time and its shot; NaN where
+    // it gives none.
+    AimAngles solved;
+    double solvedTime;
+    ClosestApproach solvedShot;
 };
 
 [[noreturn]] void fail(const std::string& message)
@@ -103,6 +110,8 @@ Options parse(int argc, char** argv)
         const std::string value = argv[++i];
         if (flag == "--module")
             o.module = value;
+        else if (flag == "--firing-solution")
+            o.firingSolution = value;
         else if (flag == "--drag")
             o.drag = number(value, "--drag");
         else if (flag == "--muzzle-speed")
@@ -122,6 +131,8 @@ Options parse(int argc, char** argv)
     }
     if (o.module.empty())
         fail("--module (the path of Melquist.so) is missing");
+    if (o.firingSolution.empty())
+        fail("--firing-solution (the path of FiringSolution.so) is missing");
     if (!(o.drag > 0))
         fail("--drag K must be above 0");
     if (!(o.muzzleSpeed > 0))
@@ -129,16 +140,20 @@ Options parse(int argc, char** argv)
     return o;
 }
 
-// The module in a real Lua 5.1 state, its sight set to the world frame.
-lua_State* openModule(const std::string& path)
+// The modules in a real Lua 5.1 state, their sights set to the world frame.
+lua_State* openModules(const Options& o)
 {
     lua_State* L = luaL_newstate();
     luaL_openlibs(L);
-    lua_pushstring(L, path.c_str());
+    lua_pushstring(L, o.module.c_str());
     lua_setglobal(L, "modulePath");
+    lua_pushstring(L, o.firingSolution.c_str());
+    lua_setglobal(L, "firingSolutionPath");
     if (luaL_dostring(L, "Quessar = assert(package.loadlib(modulePath, 'luaopen_Quessar'))() "
-                         "Quessar.prepareR(0, 0, 0, 1)") != 0) {
-        std::fprintf(stderr, "sight-envelope: cannot load the module: %s\n", lua_tostring(L, -1));
+                         "Quessar.prepareR(0, 0, 0, 1) "
+                         "FiringSolution = assert(package.loadlib(firingSolutionPath, 'luaopen_FiringSolution'))() "
+                         "FiringSolution.prepareR(0, 0, 0, 1)") != 0) {
+        std::fprintf(stderr, "sight-envelope: cannot load the modules: %s\n", lua_tostring(L, -1));
         std::exit(1);
     }
     return L;
@@ -161,6 +176,26 @@ AimAngles moduleAim(lua_State* L, const Target& t, const Gun& gun)
     return aim;
 }
 
+// FiringSolution.solve's aim and flight time, NaN where it gives none.
+AimAngles solvedAim(lua_State* L, const Target& t, const Gun& gun, double& flightTime)
+{
+    lua_getglobal(L, "FiringSolution");
+    lua_getfield(L, -1, "solve");
+    const double args[] = {t.position.x1, t.position.x2, t.position.x3, t.velocity.x1, t.velocity.x2, t.velocity.x3,
+                           0, 0, 0, gun.dragCoefficient, gun.muzzleSpeed};
+    for (double a : args)
+        lua_pushnumber(L, a);
+    if (lua_pcall(L, 11, 4, 0) != 0) {
+        std::fprintf(stderr, "sight-envelope: solve failed: %s\n", lua_tostring(L, -1));
+        std::exit(1);
+    }
+    const bool found = lua_isnumber(L, -4);
+    const AimAngles aim{found ? lua_tonumber(L, -4) : NAN, found ? lua_tonumber(L, -3) : NAN};
+    flightTime = found ? lua_tonumber(L, -1) : NAN;
+    lua_pop(L, 5);
+    return aim;
+}
+
 std::string fixed(double value, int decimals)
 {
     if (std::isnan(value))
@@ -174,12 +209,13 @@ void writeCsv(const std::string& path, const std::vector<Case>& cases)
 {
     std::ofstream csv(path);
     csv << "range_m,target_speed_mps,aspect_deg,azimuth_deg,elevation_deg,true_azimuth_deg,true_elevation_deg,"
-           "error_mrad,miss_m,flight_time_s\n";
+           "error_mrad,miss_m,flight_time_s,solve_azimuth_deg,solve_elevation_deg,solve_miss_m,solve_flight_time_s\n";
     for (const Case& c : cases) {
         csv << fixed(c.range, 3) << ',' << fixed(c.speed, 3) << ',' << fixed(c.aspect, 3) << ','
             << fixed(c.module.azimuth, 6) << ',' << fixed(c.module.elevation, 6) << ','
             << fixed(c.truth.azimuth, 6) << ',' << fixed(c.truth.elevation, 6) << ',' << fixed(c.errorMrad, 4) << ',' << fixed(c.shot.distance, 4) << ','
-            << fixed(c.shot.time, 4) << '\n';
+            << fixed(c.shot.time, 4) << ',' << fixed(c.solved.azimuth, 6) << ',' << fixed(c.solved.elevation, 6)
+            << ',' << fixed(c.solvedShot.distance, 6) << ',' << fixed(c.solvedTime, 6) << '\n';
     }
     if (!csv)
         fail("cannot write " + path);
@@ -194,39 +230,74 @@ std::string gnuplotQuoted(const std::string& text)
     return quoted + "'";
 }
 
-// Miss against range, one line per speed and aspect, log scale.
+// Miss against range, one line per speed and aspect, log scale, the 1 m
+// line dashed: one panel for calcAzAndEl, one for FiringSolution.solve
+// (out of reach left out; misses below a micrometre drawn at one).
 void drawFigure(const Options& o, const std::vector<Case>& cases)
 {
     const std::string data = o.out + "/envelope-series.dat";
     std::ofstream series(data);
     std::size_t blocks = 0;
-    for (double speed : o.speeds)
-        for (double aspect : o.aspects) {
-            series << (blocks++ ? "\n\n" : "") << "\"" << fixed(speed, 0) << " m/s, aspect " << fixed(aspect, 0)
-                   << "°\"\n";
-            for (const Case& c : cases)
-                if (c.speed == speed && c.aspect == aspect)
-                    series << c.range << ' ' << std::max(c.shot.distance, 1e-4) << '\n';
-        }
+    for (bool solved : {false, true})
+        for (double speed : o.speeds)
+            for (double aspect : o.aspects) {
+                series << (blocks++ ? "\n\n" : "") << "\"" << fixed(speed, 0) << " m/s, aspect " << fixed(aspect, 0)
+                       << "°\"\n";
+                for (const Case& c : cases)
+                    if (c.speed == speed && c.aspect == aspect) {
+                        const double miss = solved ? c.solvedShot.distance : c.shot.distance;
+                        if (!std::isnan(miss))
+                            series << c.range << ' ' << std::max(miss, 1e-6) << '\n';
+                    }
+            }
     series.close();
+    const std::size_t perPanel = blocks / 2;
     FILE* gnuplot = popen("gnuplot", "w");
     if (gnuplot == nullptr)
         fail("cannot run gnuplot (scripts/setup tools installs it)");
+    const std::string gun = "k = " + fixed(o.drag, 6) + " 1/m, v0 = " + fixed(o.muzzleSpeed, 0) + " m/s, height " +
+                            fixed(o.height, 0) + " m";
     std::fprintf(gnuplot,
-                 "set terminal pngcairo size 1000,650 font ',11'\n"
+                 "set terminal pngcairo size 1400,650 font ',11'\n"
                  "set output %s\n"
-                 "set title %s\n"
+                 "set multiplot layout 1,2 title %s\n"
                  "set xlabel 'range (m)'\nset ylabel 'miss at closest approach (m)'\n"
-                 "set logscale y\nset grid\nset key outside right top\n"
+                 "set logscale y\nset format y '%%g'\nset grid\nset key outside bottom center horizontal maxcols 3\n"
                  "set arrow from graph 0, first 1 to graph 1, first 1 nohead dashtype 2\n"
-                 "plot for [i=0:%zu] %s index i using 1:2 with linespoints title columnheader(1)\n",
+                 "set title 'calcAzAndEl'\nset yrange [1e-4:*]\n"
+                 "plot for [i=0:%zu] %s index i using 1:2 with linespoints title columnheader(1)\n"
+                 "set title 'FiringSolution.solve (out of reach left out)'\nset yrange [1e-6:2]\n"
+                 "plot for [i=%zu:%zu] %s index i using 1:2 with linespoints title columnheader(1)\n"
+                 "unset multiplot\n",
                  gnuplotQuoted(o.out + "/envelope.png").c_str(),
-                 gnuplotQuoted("calcAzAndEl against the reference projectile: k = " + fixed(o.drag, 6) +
-                               " 1/m, v0 = " + fixed(o.muzzleSpeed, 0) + " m/s, height " + fixed(o.height, 0) + " m")
-                     .c_str(),
-                 blocks - 1, gnuplotQuoted(data).c_str());
+                 gnuplotQuoted("against the reference projectile: " + gun).c_str(), perPanel - 1,
+                 gnuplotQuoted(data).c_str(), perPanel, blocks - 1, gnuplotQuoted(data).c_str());
     if (pclose(gnuplot) != 0)
         fail("gnuplot failed to draw " + o.out + "/envelope.png");
+}
+
+// The range up to which `miss` stays below 1 m for every speed and aspect,
+// NaN when it does not at the first.
+template <typename Miss>
+double trustedUpTo(const Options& o, const std::vector<Case>& cases, Miss miss)
+{
+    double upTo = NAN;
+    for (double range : o.ranges) {
+        for (const Case& c : cases)
+            if (c.range == range && !(miss(c) < trustedMiss))
+                return upTo;
+        upTo = range;
+    }
+    return upTo;
+}
+
+void printVerdict(const char* function, double upTo, const Options& o)
+{
+    if (std::isnan(upTo))
+        std::printf("%s: miss below 1 m for every speed and aspect: at no range asked (from %.0f m)\n", function,
+                    o.ranges.front());
+    else
+        std::printf("%s: miss below 1 m for every speed and aspect up to %.0f m\n", function, upTo);
 }
 
 } // namespace
@@ -239,7 +310,7 @@ int main(int argc, char** argv)
     std::filesystem::create_directories(o.out, made);
     if (made)
         fail("cannot make " + o.out + ": " + made.message());
-    lua_State* L = openModule(o.module);
+    lua_State* L = openModules(o);
 
     std::vector<Case> cases;
     for (double range : o.ranges)
@@ -247,8 +318,11 @@ int main(int argc, char** argv)
             for (double aspect : o.aspects) {
                 const double a = aspect * pi / 180;
                 const Target target{{range, o.height, 0}, {speed * std::cos(a), 0, speed * std::sin(a)}};
-                Case c{range, speed, aspect, moduleAim(L, target, gun), {}, {NAN, NAN}, NAN};
+                Case c{range, speed, aspect, moduleAim(L, target, gun), {}, {NAN, NAN}, NAN, {}, NAN, {}};
                 c.shot = fire(gun, c.module, target);
+                c.solved = solvedAim(L, target, gun, c.solvedTime);
+                c.solvedShot = std::isnan(c.solvedTime) ? ClosestApproach{NAN, {NAN, NAN, NAN}, NAN, false}
+                                                        : fire(gun, c.solved, target);
                 if (const auto truth = trueFiringSolution(gun, target, c.module)) {
                     c.truth = truth->aim;
                     c.errorMrad = angleBetween(c.module, c.truth) * 1000;
@@ -257,30 +331,27 @@ int main(int argc, char** argv)
             }
     lua_close(L);
 
-    std::printf("%8s %6s %6s %10s %10s %10s %10s %10s %10s %8s\n", "range_m", "speed", "aspect", "azimuth",
-                "elevation", "true_az", "true_el", "error_mrad", "miss_m", "time_s");
+    std::printf("%8s %6s %6s %10s %10s %10s %10s %10s %10s %8s %12s %12s\n", "range_m", "speed", "aspect",
+                "azimuth", "elevation", "true_az", "true_el", "error_mrad", "miss_m", "time_s", "solve_miss_m",
+                "solve_time_s");
     for (const Case& c : cases) {
-        std::printf("%8.0f %6.0f %6.0f %10.4f %10.4f %10s %10s %10s %10.3f %8.3f\n", c.range, c.speed, c.aspect,
-                    c.module.azimuth, c.module.elevation, fixed(c.truth.azimuth, 4).c_str(),
-                    fixed(c.truth.elevation, 4).c_str(), fixed(c.errorMrad, 3).c_str(),
-                    c.shot.distance, c.shot.time);
+        std::printf("%8.0f %6.0f %6.0f %10.4f %10.4f %10s %10s %10s %10.3f %8.3f %12s %12s\n", c.range, c.speed,
+                    c.aspect, c.module.azimuth, c.module.elevation, fixed(c.truth.azimuth, 4).c_str(),
+                    fixed(c.truth.elevation, 4).c_str(), fixed(c.errorMrad, 3).c_str(), c.shot.distance, c.shot.time,
+                    fixed(c.solvedShot.distance, 5).c_str(), fixed(c.solvedTime, 3).c_str());
     }
     writeCsv(o.out + "/envelope.csv", cases);
     drawFigure(o, cases);
 
-    double trustedUpTo = NAN;
-    for (double range : o.ranges) {
-        bool allHit = true;
-        for (const Case& c : cases)
-            if (c.range == range && !(c.shot.distance < trustedMiss))
-                allHit = false;
-        if (!allHit)
-            break;
-        trustedUpTo = range;
-    }
-    if (std::isnan(trustedUpTo))
-        std::printf("miss below 1 m for every speed and aspect: at no range asked (from %.0f m)\n", o.ranges.front());
-    else
-        std::printf("miss below 1 m for every speed and aspect up to %.0f m\n", trustedUpTo);
+    const auto unreached = std::count_if(cases.begin(), cases.end(), [](const Case& c) { return std::isnan(c.solvedTime); });
+    std::printf("FiringSolution.solve: %zu of %zu cases out of reach\n", static_cast<std::size_t>(unreached),
+                cases.size());
+    printVerdict("calcAzAndEl", trustedUpTo(o, cases, [](const Case& c) { return c.shot.distance; }), o);
+    // solve's "out of reach" is right where the reference finds no true
+    // solution either.
+    const auto solvedMiss = [](const Case& c) {
+        return std::isnan(c.solvedTime) && std::isnan(c.truth.azimuth) ? 0.0 : c.solvedShot.distance;
+    };
+    printVerdict("FiringSolution.solve", trustedUpTo(o, cases, solvedMiss), o);
     return 0;
 }
