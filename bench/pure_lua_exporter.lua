@@ -18,7 +18,7 @@ local flagHandle = host.handle("VISCONTACTUPDATE")
 local cid, cx, cy, cz, ctype, cvx, cvy, cvz = {}, {}, {}, {}, {}, {}, {}, {}
 local pid, px, py, pz, ptype = {}, {}, {}, {}, {}
 for i = 1, 50 do
-    cid[i], cx[i], cy[i], cz[i], ctype[i] = 0, 0, 0, 0, 0
+    cid[i], cx[i], cy[i], cz[i], ctype[i] = -1, 0, 0, 0, 0
     pid[i], px[i], py[i], pz[i], ptype[i] = -1, 0, 0, 0, 0
 end
 local count = 0

@@ -35,14 +35,20 @@ void runLoadSequence(ExporterState& state)
 {
     const CockpitApi cockpit = resolveCockpitApi();
     state.updateInterval = defaultUpdateInterval;
-    // Nothing has been published yet: the previous frame holds no contact.
+    // By decision, not by accident: nothing has been published or sent yet,
+    // so both frames start as 50 empty slots (id -1) at position 0. A frame
+    // finished before any start then publishes only the contacts sent, and
+    // no contact finds a match in the frame before.
     for (auto& slot : state.previousFrame)
+        slot.id = emptySlotId;
+    for (auto& slot : state.currentFrame)
         slot.id = emptySlotId;
     if (!isBound(cockpit))
         return;
     // A failed allocation must not escape the library's initialisation and
-    // end the host process: undo the lists and stay inert instead. The host
-    // has then seen some requests, and will see no update.
+    // end the host process: by decision, the lists are undone and the
+    // exporter stays inert instead. The host has then seen some requests,
+    // and will see no update.
     try {
         for (auto& list : state.contactParameterHandles)
             list.reserve(contactSlotCount);

@@ -64,10 +64,12 @@ struct Exporter {
     int count = 0;
     double interval = 0.2;
 
-    // Nothing published yet: the previous frame is all empty slots at 0.
+    // Nothing published or sent yet: both frames are all empty slots at 0.
     Exporter()
     {
         for (Contact& c : previous)
+            c.id = -1;
+        for (Contact& c : current)
             c.id = -1;
     }
 

@@ -152,21 +152,23 @@ TEST_F(TorvaneTest, EmptyFramePublishesAllFiftySlots)
     EXPECT_EQ(frame.updateFlag, 1.0);
 }
 
-// Before any start the store reads id 0 everywhere; the previous frame holds
-// no contact at all, so nothing gets a velocity from the first publish.
-TEST_F(TorvaneTest, FirstFinishAfterLoadInventsNoVelocity)
+// Before any start both frames hold 50 empty slots: a frame finished
+// without a start publishes the contacts sent and 49 empty slots, no
+// phantom contacts, and nothing gets a velocity from the first publish.
+TEST_F(TorvaneTest, FirstFinishAfterLoadInventsNoContactAndNoVelocity)
 {
     ASSERT_TRUE(lua("Torvane.sendData(0, 2, 5, 6, 7) Torvane.finish()"));
     const PublishedFrame frame = lastPublishedFrame();
     EXPECT_EQ(frame.slots[0].id, 0.0);
     EXPECT_EQ(frame.slots[0].x, 5.0);
+    EXPECT_EQ(frame.slots[0].type, 2.0);
     for (std::size_t i = 0; i < slotCount; ++i) {
         EXPECT_TRUE(sameDouble(0.0, frame.slots[i].vx)) << "slot " << i;
         EXPECT_TRUE(sameDouble(0.0, frame.slots[i].vy)) << "slot " << i;
         EXPECT_TRUE(sameDouble(0.0, frame.slots[i].vz)) << "slot " << i;
     }
     for (std::size_t i = 1; i < slotCount; ++i) {
-        EXPECT_TRUE(sameDouble(0.0, frame.slots[i].id)) << "slot " << i;
+        EXPECT_TRUE(sameDouble(-1.0, frame.slots[i].id)) << "slot " << i << " is empty";
         EXPECT_TRUE(sameDouble(0.0, frame.slots[i].x));
         EXPECT_TRUE(sameDouble(0.0, frame.slots[i].type));
     }

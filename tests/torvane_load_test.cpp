@@ -56,7 +56,7 @@ TEST_F(TorvaneTest, ASecondCopyFromAnotherPathIsASecondExporterThatTakesOverTheT
     openModule(state->L, copy, "luaopen_Torvane");
     EXPECT_EQ(cockpit_standin_request_count(), 804u) << "the copy runs its own load sequence";
     ASSERT_TRUE(lua("Torvane.finish()"));
-    EXPECT_EQ(lastPublishedFrame().slots[0].id, 0.0) << "the table's finish is the copy's, whose store is untouched";
+    EXPECT_EQ(lastPublishedFrame().slots[0].id, -1.0) << "the table's finish is the copy's, whose store is untouched";
 
     state.reset();
     EXPECT_FALSE(isLoaded(copy));
