@@ -47,6 +47,8 @@ struct Standin {
     std::vector<Parameter> parameters;
     std::vector<Request> requests;
     std::vector<Update> updates;
+    // Updates received since the last reset or clear, logged or not.
+    std::size_t received = 0;
 };
 
 Standin standin;
@@ -102,6 +104,7 @@ std::size_t parameterOf(void* handle)
 
 [[maybe_unused]] void updateParameter(void* handle, double value)
 {
+    ++standin.received;
     if (standin.logUpdates)
         standin.updates.push_back({handle, value});
     const std::size_t parameter = parameterOf(handle);
@@ -138,12 +141,14 @@ void cockpit_standin_reset(int mode)
     standin.parameters.clear();
     standin.requests.clear();
     standin.updates.clear();
+    standin.received = 0;
     reserveStorage();
 }
 
 void cockpit_standin_clear_updates()
 {
     standin.updates.clear();
+    standin.received = 0;
 }
 
 void cockpit_standin_set_update_log(int enabled)
@@ -204,9 +209,11 @@ void* cockpit_standin_shared_handle()
 // The Lua side, for scripts run outside the simulator: module "CockpitBase".
 namespace {
 
-constexpr const char* modeNames[] = {"distinct", "null", "same"};
+// In the order of CockpitStandinHandleMode; luaL_checkoption needs the end.
+constexpr const char* modeNames[] = {"distinct", "null", "same", nullptr};
 
-// reset([mode]): mode is "distinct" (default), "null" or "same".
+// reset([mode]): mode is "distinct" (default), "null" or "same"; any other
+// raises a Lua error naming the choices.
 int luaReset(lua_State* L)
 {
     const int mode = luaL_checkoption(L, 1, "distinct", modeNames);
@@ -225,7 +232,9 @@ int luaRequests(lua_State* L)
     return 1;
 }
 
-// value(name): the parameter's last value, or nil if never written.
+// value(name): the parameter's last value, or nil if never written, or
+// when handles are not distinct ("null" and "same" modes: an update's
+// handle then names no parameter).
 int luaValue(lua_State* L)
 {
     double value = 0.0;
@@ -236,10 +245,11 @@ int luaValue(lua_State* L)
     return 1;
 }
 
-// updateCount(): the updates logged since the last reset.
+// updateCount(): the updates received since the last reset, whether the
+// log keeps them or not.
 int luaUpdateCount(lua_State* L)
 {
-    lua_pushnumber(L, static_cast<lua_Number>(standin.updates.size()));
+    lua_pushnumber(L, static_cast<lua_Number>(standin.received));
     return 1;
 }
 

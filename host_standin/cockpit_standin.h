@@ -17,7 +17,8 @@ enum CockpitStandinHandleMode {
 
 // Forgets every parameter and record, and answers from now on in `mode`.
 void cockpit_standin_reset(int mode);
-// Forgets the updates logged so far; parameters and requests stay.
+// Forgets the updates logged and received so far; parameters and requests
+// stay.
 void cockpit_standin_clear_updates();
 // Keep (1, the default) or stop keeping (0) the log of updates; values by
 // name are kept either way.
