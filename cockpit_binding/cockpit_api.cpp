@@ -41,8 +41,10 @@ CockpitApi resolveCockpitApi()
 CockpitApi resolveCockpitApi()
 {
     CockpitApi api{};
-    // RTLD_NOLOAD finds a library that is already loaded, by file name or
-    // soname, and loads nothing; the reference it adds is dropped at once.
+    // RTLD_NOLOAD finds a library that is already loaded and loads nothing;
+    // the reference it adds is dropped at once. The loader matches the name
+    // against each loaded library's soname and the names it was loaded by,
+    // not its file name: a host loaded by a path needs the soname.
     void* host = dlopen(cockpitLibraryName, RTLD_NOLOAD | RTLD_LAZY);
     if (host == nullptr)
         return api;
