@@ -1,11 +1,13 @@
 #!/usr/bin/env bash
-# Usage: check_package.sh BUILD_DIR OBJDUMP VERSION DLL:OPEN_FUNCTION...
+# Usage: check_package.sh BUILD_DIR OBJDUMP VERSION SOURCE_DIR DLL:OPEN_FUNCTION...
 # Builds the ZIP archive and checks what a user unpacks: exactly the listed
 # DLLs, the Lua API and the example; each DLL without debug information,
-# with its version resource, importing and exporting what it should.
+# with its version resource (strings and the binary version block),
+# importing and exporting what it should; the guide with each module's
+# section and every function its registration table holds.
 set -euo pipefail
-build=$1 objdump=$2 version=$3
-shift 3
+build=$1 objdump=$2 version=$3 source_dir=$4
+shift 4
 modules=("$@")
 here=$(cd "$(dirname "$0")" && pwd)
 (cd "$build" && rm -f gunner-station-*-win64.zip && cpack -G ZIP >/dev/null)
@@ -24,8 +26,25 @@ status=0
 if grep -Eino 'linux|wine|\.so\b|cmake|dlopen|stand-in|apt-get|build-windows' "$unpacked/LUA-API.md"; then
   echo "FAIL LUA-API.md speaks of building or of Linux (above)"; status=1
 fi
+# The binary version block (VS_FIXEDFILEINFO) holds MAJOR.MINOR.PATCH.0 as
+# two 32-bit words, high and low, for the file and for the product.
+IFS=. read -r major minor patch <<<"$version"
+expected_words=$(printf '%08x %08x %08x %08x' $(( major << 16 | minor )) $(( patch << 16 )) \
+  $(( major << 16 | minor )) $(( patch << 16 )))
 for pair in "${modules[@]}"; do
   dll=$unpacked/${pair%%:*}
+  name=${pair##*:luaopen_}
+  # The module's section, and every function of its registration table.
+  grep -q "^## $name: " "$unpacked/LUA-API.md" || { echo "FAIL LUA-API.md has no section for $name"; status=1; }
+  source=$(grep -rl --include='*.cpp' "luaopen_$name(" "$source_dir"/*/ | grep -v '/tests/' | head -n 1)
+  for function in $(grep -o '{"[A-Za-z]*", ' "$source" | tr -d '{", '); do
+    grep -q "\`$name\.$function(" "$unpacked/LUA-API.md" ||
+      { echo "FAIL LUA-API.md does not give $name.$function"; status=1; }
+  done
+  signature=$(LC_ALL=C grep -obUaP '\xbd\x04\xef\xfe' "$dll" | head -n 1 | cut -d: -f1)
+  words=$(od -An -tx4 -j $(( ${signature:-0} + 8 )) -N 16 "$dll" | xargs)
+  [ -n "$signature" ] && [ "$words" = "$expected_words" ] ||
+    { echo "FAIL ${pair%%:*}: version block '$words', expected '$expected_words'"; status=1; }
   if "$objdump" -h "$dll" | grep -q '\.debug'; then
     echo "FAIL ${pair%%:*} carries debug information"; status=1
   fi
