@@ -3,7 +3,8 @@
 // Runs in one real Lua state (PUC Lua 5.1 or LuaJIT, as built).
 //
 //   bench_<engine>                      Google Benchmark table, then the summary
-//   bench_<engine> --count CASE N       runs CASE N times and exits (for callgrind)
+//   bench_<engine> --count CASE N       runs CASE N times and exits (for callgrind);
+//                                       with N = 0 only the plain-Lua copies' agreement checks
 #include "host_standin/cockpit_standin.h"
 
 #include <benchmark/benchmark.h>
@@ -165,6 +166,25 @@ void checkPureLuaExporterAgrees()
     cockpit_standin_set_update_log(0);
 }
 
+// The plain-Lua aiming calculator must give what Quessar gives, within a
+// rounding: LuaJIT may compile its maths in another order.
+void checkPureLuaAimingAgrees()
+{
+    run("local cases = { { 1404, 300, -188, -120, 0, 15, 0, -0.5, 0, 0.0008, 850 }, "
+        "{ -900, -50, 2500, 30, 40, -250, 1, 2, 3, 0.0003, 1030 }, { 10, 1, 0.5, 0, 0, 0, 0, 0, 0, 0.002, 500 } } "
+        "local function near(a, b) return math.abs(a - b) <= 1e-12 * math.max(1, math.abs(a)) end "
+        "for _, q in ipairs({ { 0, 0, 0, 1 }, { 0.1, 0.7, -0.1, 0.7 } }) do "
+        "  Quessar.prepareR(unpack(q)) PureAiming.prepareR(unpack(q)) "
+        "  for _, c in ipairs(cases) do "
+        "    local a1, a2, a3 = Quessar.calcAzAndEl(unpack(c)) local b1, b2, b3 = PureAiming.calcAzAndEl(unpack(c)) "
+        "    local d1, d2, d3 = Quessar.calcAzAndElDirect(c[1], c[2], c[3]) "
+        "    local e1, e2, e3 = PureAiming.calcAzAndElDirect(c[1], c[2], c[3]) "
+        "    if not (near(a1, b1) and near(a2, b2) and near(a3, b3) and near(d1, e1) and near(d2, e2) and near(d3, e3)) "
+        "    then error('the plain-Lua aiming calculator does not give what Quessar gives') end "
+        "  end "
+        "end");
+}
+
 void setUp()
 {
     L = luaL_newstate();
@@ -181,6 +201,7 @@ void setUp()
     loadPureLua("PureExporter", BENCH_DIR "/pure_lua_exporter.lua");
     loadPureLua("PureAiming", BENCH_DIR "/pure_lua_aiming.lua");
     checkPureLuaExporterAgrees();
+    checkPureLuaAimingAgrees();
     if (luaL_dofile(L, BENCH_DIR "/bench_cases.lua") != 0)
         fail(lua_tostring(L, -1));
 }
