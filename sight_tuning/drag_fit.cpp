@@ -1,6 +1,7 @@
 #include "drag_fit.h"
 
 #include <cmath>
+#include <cstdio>
 
 namespace {
 
@@ -23,10 +24,13 @@ double sumOfSquares(const std::vector<FiringTableRow>& rows, double k, double v0
     return sum;
 }
 
+// Where the bisection looks for k: |k r| up to this.
+constexpr double largestDragRange = 50;
+
 // The k with t(range) = time, by bisection: t grows with k.
 double exactDrag(const FiringTableRow& row, double v0)
 {
-    double lo = -1.0 / row.range * 50, hi = 1.0 / row.range * 50;
+    double lo = -1.0 / row.range * largestDragRange, hi = 1.0 / row.range * largestDragRange;
     for (int i = 0; i < 200; ++i) {
         const double mid = 0.5 * (lo + hi);
         (timeOfFlight(row.range, mid, v0) < row.time ? lo : hi) = mid;
@@ -45,6 +49,14 @@ double timeOfFlight(double range, double k, double v0)
 
 DragFit fitDrag(const std::vector<FiringTableRow>& rows, double v0)
 {
+    for (const FiringTableRow& row : rows)
+        if (row.time < row.range / v0) {
+            char text[160];
+            std::snprintf(text, sizeof text,
+                          "row %zu: time_s %g is shorter than range_m / v0 = %g s: faster than the muzzle speed allows",
+                          row.line, row.time, row.range / v0);
+            return {NAN, {}, NAN, 0, text};
+        }
     double k = exactDrag(rows.back(), v0);
     double cost = sumOfSquares(rows, k, v0);
     for (int iteration = 0; iteration < 100; ++iteration) {
@@ -68,8 +80,18 @@ DragFit fitDrag(const std::vector<FiringTableRow>& rows, double v0)
         if (!improved || std::fabs(step) <= 1e-15 * std::fabs(k))
             break;
     }
-    DragFit fit{k, {}};
-    for (const FiringTableRow& row : rows)
-        fit.residuals.push_back(row.time - timeOfFlight(row.range, k, v0));
+    DragFit fit{k, {}, 0, 0, ""};
+    if (!std::isfinite(k) || !(std::fabs(k) * rows.back().range < 0.99 * largestDragRange)) {
+        fit.error = "the times grow with range faster than any drag k explains: no fit";
+        return fit;
+    }
+    double sum = 0;
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        fit.residuals.push_back(rows[i].time - timeOfFlight(rows[i].range, k, v0));
+        sum += fit.residuals[i] * fit.residuals[i];
+        if (std::fabs(fit.residuals[i]) > std::fabs(fit.residuals[fit.largestResidual]))
+            fit.largestResidual = i;
+    }
+    fit.rmsResidual = std::sqrt(sum / static_cast<double>(rows.size()));
     return fit;
 }

@@ -1,5 +1,6 @@
 #include "firing_table.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
@@ -20,8 +21,26 @@ std::vector<std::string> cells(const std::string& line)
         const auto first = c.find_first_not_of(" \t\r");
         const auto last = c.find_last_not_of(" \t\r");
         c = first == std::string::npos ? std::string() : c.substr(first, last - first + 1);
+        if (c.size() >= 2 && c.front() == '"' && c.back() == '"')
+            c = c.substr(1, c.size() - 2);
     }
     return out;
+}
+
+bool ignored(const std::string& line)
+{
+    const auto first = line.find_first_not_of(" \t\r");
+    return first == std::string::npos || line[first] == '#';
+}
+
+// The step of a number as written: 10^-(digits after the point), 0 with an
+// exponent.
+double resolution(const std::string& cell)
+{
+    if (cell.find_first_of("eE") != std::string::npos)
+        return 0;
+    const auto point = cell.find('.');
+    return point == std::string::npos ? 1.0 : std::pow(10.0, -static_cast<double>(cell.size() - point - 1));
 }
 
 bool toNumber(const std::string& cell, double& value)
@@ -36,7 +55,9 @@ bool toNumber(const std::string& cell, double& value)
 
 FiringTable failure(std::size_t line, const std::string& what)
 {
-    return {{}, "row " + std::to_string(line) + ": " + what};
+    FiringTable table;
+    table.error = "row " + std::to_string(line) + ": " + what;
+    return table;
 }
 
 } // namespace
@@ -44,8 +65,14 @@ FiringTable failure(std::size_t line, const std::string& what)
 FiringTable readFiringTable(std::istream& in)
 {
     std::string line;
-    if (!std::getline(in, line))
-        return failure(1, "no header (expected range_m,time_s)");
+    std::size_t number = 0;
+    do {
+        if (!std::getline(in, line))
+            return failure(1, "no header (expected range_m,time_s)");
+        ++number;
+        if (number == 1 && line.rfind("\xEF\xBB\xBF", 0) == 0)
+            line.erase(0, 3);
+    } while (ignored(line));
     const std::vector<std::string> header = cells(line);
     std::size_t rangeColumn = header.size(), timeColumn = header.size();
     for (std::size_t i = 0; i < header.size(); ++i) {
@@ -55,31 +82,38 @@ FiringTable readFiringTable(std::istream& in)
             timeColumn = i;
     }
     if (rangeColumn == header.size())
-        return failure(1, "missing column range_m");
+        return failure(number, "missing column range_m");
     if (timeColumn == header.size())
-        return failure(1, "missing column time_s");
+        return failure(number, "missing column time_s");
 
     FiringTable table;
-    for (std::size_t number = 2; std::getline(in, line); ++number) {
-        if (line.find_first_not_of(" \t\r") == std::string::npos)
+    for (++number; std::getline(in, line); ++number) {
+        if (ignored(line))
             continue;
         const std::vector<std::string> row = cells(line);
         if (row.size() <= rangeColumn)
             return failure(number, "missing column range_m");
         if (row.size() <= timeColumn)
             return failure(number, "missing column time_s");
-        FiringTableRow r{};
-        if (!toNumber(row[rangeColumn], r.range))
-            return failure(number, "range_m '" + row[rangeColumn] + "' is not a number");
-        if (!toNumber(row[timeColumn], r.time))
-            return failure(number, "time_s '" + row[timeColumn] + "' is not a number");
+        FiringTableRow r{0, 0, number};
+        const std::string& range = row[rangeColumn];
+        const std::string& time = row[timeColumn];
+        if (!toNumber(range, r.range))
+            return failure(number, "range_m '" + range + "' is not a number");
+        if (!toNumber(time, r.time))
+            return failure(number, "time_s '" + time + "' is not a number");
+        if (!(r.range > 0))
+            return failure(number, "range_m " + range + " is not above 0");
+        if (!(r.time > 0))
+            return failure(number, "time_s " + time + " is not above 0");
         if (!table.rows.empty() && !(r.range > table.rows.back().range))
-            return failure(number, "range_m " + row[rangeColumn] + " does not increase");
-        if (r.time < 0)
-            return failure(number, "time_s " + row[timeColumn] + " is negative");
+            return failure(number, "range_m " + range + " does not increase");
+        if (!table.rows.empty() && !(r.time > table.rows.back().time))
+            return failure(number, "time_s " + time + " does not increase with the range");
+        table.timeResolution = std::max(table.timeResolution, resolution(time));
         table.rows.push_back(r);
     }
     if (table.rows.size() < 2)
-        return failure(1 + table.rows.size(), "fewer than two rows: a fit needs two or more");
+        return failure(number - 1, "fewer than two rows: a fit needs two or more");
     return table;
 }

@@ -1,23 +1,31 @@
 // A gun's firing table: CSV with the header range_m,time_s (columns in any
-// order, others ignored) and one row per range.
+// order, others ignored) and one row per range. A UTF-8 byte order mark,
+// cells in double quotes, CRLF line ends, blank lines and comment lines
+// (starting with #) are accepted.
 #pragma once
 
+#include <cstddef>
 #include <istream>
 #include <string>
 #include <vector>
 
 struct FiringTableRow {
-    double range; // m
-    double time;  // s
+    double range;     // m
+    double time;      // s
+    std::size_t line; // in the file, the header being line 1
 };
 
 struct FiringTable {
     std::vector<FiringTableRow> rows;
+    // The step the times are written to (0.001 for "1.234"), the largest
+    // over the rows; 0 where a time is written with an exponent.
+    double timeResolution = 0;
     // Empty when the table is sound; otherwise one line that names the row
     // (line 1 is the header).
     std::string error;
 };
 
-// Reads a table and checks it: both columns there, every cell a number,
-// ranges increasing, no negative time, at least two rows.
+// Reads a table and checks it: both columns there, every cell a number
+// with nothing after it, ranges above 0 and increasing, times above 0 and
+// increasing with range, at least two rows.
 FiringTable readFiringTable(std::istream& in);

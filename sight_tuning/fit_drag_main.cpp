@@ -1,46 +1,84 @@
 // fit_drag: the drag coefficient k of a gun's firing table (range_m,time_s)
-// for its muzzle speed. Prints each row's residual and last `k = ... 1/m`;
-// a bad table or bad arguments give one line on stderr and exit status 2.
+// for its muzzle speed. Prints each row's residual, the fit's RMS and
+// largest residual, and last `k = ... 1/m`; warns on standard error when
+// the residuals are larger than the table's rounding explains. A table that
+// cannot be fitted, or bad arguments, exit with status 2; a file that
+// cannot be read, or output that cannot be written, with status 1.
+#include "command_line.h"
 #include "drag_fit.h"
 
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
-#include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <string>
 
 namespace {
 
-[[noreturn]] void fail(const std::string& message)
+constexpr char command[] = "fit-drag";
+constexpr char usage[] =
+    "usage: fit-drag --muzzle-speed V TABLE.csv\n"
+    "Fits the drag coefficient k (1/m) of t(r) = (e^(k r) - 1) / (k v0) to a\n"
+    "firing table with the header range_m,time_s (times in seconds, ranges in\n"
+    "metres, one row per range) for the muzzle speed V (m/s).\n"
+    "  --muzzle-speed V   the gun's muzzle speed, m/s, above 0\n"
+    "  -h, --help         this text\n"
+    "Exit status: 0 fitted, 1 the file cannot be read or the output written,\n"
+    "2 bad arguments or a table that cannot be fitted.\n";
+
+// Residuals the table's rounding explains: half its step each, so the
+// largest up to one step; times written with an exponent count as exact to
+// a microsecond.
+double roundingAllowance(const FiringTable& table)
 {
-    std::fprintf(stderr, "fit-drag: %s\n", message.c_str());
-    std::exit(2);
+    return table.timeResolution > 0 ? table.timeResolution : 1e-6;
 }
 
 } // namespace
 
 int main(int argc, char** argv)
 {
-    if (argc != 4 || std::string(argv[1]) != "--muzzle-speed")
-        fail("usage: fit-drag --muzzle-speed V TABLE.csv");
-    char* end = nullptr;
-    errno = 0;
-    const double v0 = std::strtod(argv[2], &end);
-    if (*argv[2] == '\0' || *end != '\0' || errno != 0 || !(v0 > 0) || !std::isfinite(v0))
-        fail(std::string("--muzzle-speed '") + argv[2] + "' is not a speed above 0");
-    std::ifstream in(argv[3]);
-    if (!in)
-        fail(std::string("cannot read ") + argv[3]);
-    const FiringTable table = readFiringTable(in);
-    if (!table.error.empty())
-        fail(std::string(argv[3]) + ": " + table.error);
+    const CommandLine line = parseCommandLine(argc, argv, command, {"muzzle-speed"}, usage);
+    if (!line.options.count("muzzle-speed"))
+        usageError(command, "--muzzle-speed V is missing");
+    const double v0 = numberOption(command, "muzzle-speed", line.options.at("muzzle-speed"));
+    if (!(v0 > 0))
+        usageError(command, "--muzzle-speed " + line.options.at("muzzle-speed") + " is not a speed above 0");
+    if (line.operands.size() != 1)
+        usageError(command, line.operands.empty() ? "no TABLE.csv given" : "more than one table given");
+    const std::string& path = line.operands[0];
 
+    std::ifstream in(path);
+    if (!in)
+        runtimeFailure(command, "cannot read " + path + ": " + std::strerror(errno));
+    const FiringTable table = readFiringTable(in);
+    if (in.bad())
+        runtimeFailure(command, "cannot read " + path + ": " + std::strerror(errno));
+    if (!table.error.empty()) {
+        std::fprintf(stderr, "%s: %s: %s\n", command, path.c_str(), table.error.c_str());
+        return 2;
+    }
     const DragFit fit = fitDrag(table.rows, v0);
+    if (!fit.error.empty()) {
+        std::fprintf(stderr, "%s: %s: %s\n", command, path.c_str(), fit.error.c_str());
+        return 2;
+    }
+
     std::printf("%10s %12s %12s %14s\n", "range_m", "time_s", "fitted_s", "residual_s");
     for (std::size_t i = 0; i < table.rows.size(); ++i)
         std::printf("%10.3f %12.6f %12.6f %14.6e\n", table.rows[i].range, table.rows[i].time,
                     table.rows[i].time - fit.residuals[i], fit.residuals[i]);
+    const double largest = std::fabs(fit.residuals[fit.largestResidual]);
+    std::printf("rms residual = %.3g s, largest = %.3g s (row %zu)\n", fit.rmsResidual, largest,
+                table.rows[fit.largestResidual].line);
     std::printf("k = %.9g 1/m\n", fit.dragCoefficient);
+    finishStandardOutput(command);
+    const double allowance = roundingAllowance(table);
+    if (largest > allowance || fit.rmsResidual > allowance / 2)
+        std::fprintf(stderr,
+                     "%s: warning: residuals (rms %.3g s, largest %.3g s) exceed what the table's rounding "
+                     "(%.3g s) explains: the table may not follow quadratic drag at this muzzle speed\n",
+                     command, fit.rmsResidual, largest, allowance);
     return 0;
 }

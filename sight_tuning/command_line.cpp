@@ -1,0 +1,108 @@
+#include "command_line.h"
+
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <unistd.h>
+
+namespace {
+
+bool known(const std::vector<std::string>& names, const std::string& name)
+{
+    for (const std::string& n : names)
+        if (n == name)
+            return true;
+    return false;
+}
+
+} // namespace
+
+void usageError(const char* command, const std::string& message)
+{
+    std::fprintf(stderr, "%s: %s\nTry '%s --help' for more information.\n", command, message.c_str(), command);
+    std::exit(2);
+}
+
+void runtimeFailure(const char* command, const std::string& message)
+{
+    std::fprintf(stderr, "%s: %s\n", command, message.c_str());
+    std::exit(1);
+}
+
+CommandLine parseCommandLine(int argc, char** argv, const char* command, const std::vector<std::string>& names,
+                             const char* usage)
+{
+    CommandLine line;
+    bool optionsEnded = false;
+    for (int i = 1; i < argc; ++i) {
+        const std::string argument = argv[i];
+        if (optionsEnded || argument.size() < 2 || argument[0] != '-') {
+            line.operands.push_back(argument);
+            continue;
+        }
+        if (argument == "--") {
+            optionsEnded = true;
+            continue;
+        }
+        if (argument == "-h" || argument == "--help") {
+            std::fputs(usage, stdout);
+            finishStandardOutput(command);
+            std::exit(0);
+        }
+        if (argument.rfind("--", 0) != 0)
+            usageError(command, "unknown option '" + argument + "'");
+        const std::size_t equals = argument.find('=');
+        const std::string name = argument.substr(2, equals == std::string::npos ? std::string::npos : equals - 2);
+        if (!known(names, name))
+            usageError(command, "unknown option '--" + name + "'");
+        if (equals != std::string::npos) {
+            line.options[name] = argument.substr(equals + 1);
+        } else {
+            if (i + 1 >= argc)
+                usageError(command, "option '--" + name + "' wants a value");
+            line.options[name] = argv[++i];
+        }
+    }
+    return line;
+}
+
+double numberOption(const char* command, const std::string& name, const std::string& text)
+{
+    char* end = nullptr;
+    errno = 0;
+    const double value = std::strtod(text.c_str(), &end);
+    if (text.empty() || *end != '\0' || errno != 0 || !std::isfinite(value))
+        usageError(command, "--" + name + " '" + text + "' is not a number");
+    return value;
+}
+
+void finishStandardOutput(const char* command)
+{
+    if (std::fflush(stdout) != 0 || std::ferror(stdout))
+        runtimeFailure(command, std::string("cannot write standard output: ") + std::strerror(errno));
+}
+
+PendingFile pendingFile(const std::string& path)
+{
+    return {path, path + ".partial." + std::to_string(getpid())};
+}
+
+bool commitFiles(const std::vector<PendingFile>& files, std::string& error)
+{
+    for (const PendingFile& f : files) {
+        if (std::rename(f.temporary.c_str(), f.path.c_str()) != 0) {
+            error = "cannot write " + f.path + ": " + std::strerror(errno);
+            discardFiles(files);
+            return false;
+        }
+    }
+    return true;
+}
+
+void discardFiles(const std::vector<PendingFile>& files)
+{
+    for (const PendingFile& f : files)
+        std::remove(f.temporary.c_str());
+}
