@@ -25,6 +25,61 @@ bool gaussNewtonStep(const Vec3& dAz, const Vec3& dEl, const Vec3& miss, double&
     return std::isfinite(stepAz) && std::isfinite(stepEl);
 }
 
+// The scan's RK4 step, s: within a millimetre of the 1 ms reference over
+// its flights, at a tenth of the cost; the shot found is then refined and
+// judged at the reference step.
+constexpr double scanStep = 1e-2;
+
+// The round's state at time t, fired from the origin along `aim`.
+FlightState stateAt(const Gun& gun, const AimAngles& aim, const BodyFrame& frame, double t)
+{
+    Ballistics b = ballisticsOf(gun);
+    b.step = scanStep;
+    FlightState s{0.0, {0, 0, 0}, gun.muzzleSpeed * aimDirection(aim, frame)};
+    while (s.time < t)
+        s = rk4Step(b, s, std::min(b.step, t - s.time));
+    return s;
+}
+
+// The aim whose round at time t comes nearest the target's position then,
+// by Gauss-Newton from `start`, and the round's miss and velocity there.
+struct NearestAtTime {
+    AimAngles aim;
+    Vec3 miss, velocity;
+};
+
+NearestAtTime nearestAtTime(const Gun& gun, const Target& target, const BodyFrame& frame, double t, AimAngles aim)
+{
+    constexpr double probe = 1e-6; // degrees
+    const Vec3 goal = target.position + t * target.velocity;
+    FlightState s = stateAt(gun, aim, frame, t);
+    for (int iteration = 0; iteration < 8; ++iteration) {
+        const Vec3 miss = s.position - goal;
+        const Vec3 dAz = (1 / probe) * (stateAt(gun, {aim.azimuth + probe, aim.elevation}, frame, t).position - s.position);
+        const Vec3 dEl = (1 / probe) * (stateAt(gun, {aim.azimuth, aim.elevation + probe}, frame, t).position - s.position);
+        double stepAz = 0, stepEl = 0;
+        if (!gaussNewtonStep(dAz, dEl, miss, stepAz, stepEl))
+            break;
+        const AimAngles next{aim.azimuth + stepAz, std::clamp(aim.elevation + stepEl, -89.9, 89.9)};
+        const FlightState tried = stateAt(gun, next, frame, t);
+        if (!(norm(tried.position - goal) < norm(miss)))
+            break;
+        aim = next;
+        s = tried;
+        // A step this small moves the round by well under a millimetre.
+        if (std::fabs(stepAz) + std::fabs(stepEl) < 1e-6)
+            break;
+    }
+    return {aim, s.position - goal, s.velocity};
+}
+
+// Where the round stands against the target along its own path at t:
+// negative short of it, positive past it.
+double pastTarget(const NearestAtTime& n)
+{
+    return dot(n.miss, n.velocity) / norm(n.velocity);
+}
+
 } // namespace
 
 BodyFrame bodyFrameFromQuaternion(double x, double y, double z, double w)
@@ -67,13 +122,13 @@ ClosestApproach fire(const Gun& gun, const AimAngles& aim, const Target& target,
 }
 
 std::optional<TrueSolution> trueFiringSolution(const Gun& gun, const Target& target, const AimAngles& start,
-                                                 const BodyFrame& frame)
+                                                 const BodyFrame& frame, double tolerance)
 {
     constexpr double probe = 1e-6; // degrees, for the finite-difference Jacobian
     AimAngles aim = start;
     ClosestApproach approach = fire(gun, aim, target, frame);
     for (int iteration = 0; iteration < 50; ++iteration) {
-        if (approach.distance < hitTolerance && !approach.reachedEnd)
+        if (approach.distance < tolerance && !approach.reachedEnd)
             return TrueSolution{aim, approach};
         const ClosestApproach byAz = fire(gun, {aim.azimuth + probe, aim.elevation}, target, frame);
         const ClosestApproach byEl = fire(gun, {aim.azimuth, aim.elevation + probe}, target, frame);
@@ -96,6 +151,66 @@ std::optional<TrueSolution> trueFiringSolution(const Gun& gun, const Target& tar
         }
         if (!improved)
             return std::nullopt;
+    }
+    return std::nullopt;
+}
+
+std::optional<TrueSolution> earliestTrueSolution(const Gun& gun, const Target& target, const BodyFrame& frame,
+                                                   double tolerance)
+{
+    // From 50 ms, Newton's steps on how far the round gets past the target
+    // (its rate: the closing speed along the path), at most doubling the
+    // time. That distance is concave in time: once it falls again short of
+    // the target, the crossing of its tangent lines at the last time it
+    // rose and the first it fell bounds its top, and a top short of the
+    // target means none is met.
+    AimAngles aim = aimOf(target.position, frame);
+    double t = 0.05, previousTime = 0;
+    NearestAtTime previous{aim, {0, 0, 0}, {0, 0, 0}};
+    struct Tangent {
+        double time, past, rate;
+    } rising{0, -INFINITY, 0}, falling{INFINITY, 0, 0};
+    while (t <= maxFlightSeconds) {
+        const NearestAtTime now = nearestAtTime(gun, target, frame, t, aim);
+        const double past = pastTarget(now);
+        aim = now.aim;
+        if (past >= 0) {
+            // Bisect the step: the first time at which the round gets past.
+            double lo = previousTime, hi = t;
+            AimAngles loAim = previousTime > 0 ? previous.aim : now.aim;
+            for (int i = 0; i < 30 && hi - lo > 1e-4; ++i) {
+                const double mid = 0.5 * (lo + hi);
+                const NearestAtTime m = nearestAtTime(gun, target, frame, mid, loAim);
+                if (pastTarget(m) < 0) {
+                    lo = mid;
+                    loAim = m.aim;
+                } else {
+                    hi = mid;
+                }
+            }
+            return trueFiringSolution(gun, target, loAim, frame, tolerance);
+        }
+        previous = now;
+        previousTime = t;
+        const Vec3 along = (1 / norm(now.velocity)) * now.velocity;
+        const double rate = dot(now.velocity - target.velocity, along);
+        double next = t + std::max(0.02, 0.05 * t);
+        if (rate > 0) {
+            rising = {t, past, rate};
+            next = t + std::clamp(-past / rate, 0.02, t);
+        } else {
+            falling = {t, past, rate};
+            if (!(rising.past > -INFINITY))
+                return std::nullopt; // falling behind from the start
+        }
+        if (falling.time < INFINITY) {
+            const double crossing = (falling.past - rising.past + rising.rate * rising.time - falling.rate * falling.time) /
+                                    (rising.rate - falling.rate);
+            if (rising.past + rising.rate * (crossing - rising.time) < -tolerance || falling.time - rising.time < 1e-4)
+                return std::nullopt;
+            next = rate > 0 ? std::min(next, crossing) : crossing;
+        }
+        t = next;
     }
     return std::nullopt;
 }

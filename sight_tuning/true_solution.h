@@ -50,8 +50,17 @@ struct TrueSolution {
     ClosestApproach approach;
 };
 
-// The aim whose shot passes the target within `hitTolerance`, found by
+// The aim whose shot passes the target within `tolerance`, found by
 // Gauss-Newton iteration from `start` (the flatter of the two arcs when
-// started near it); none when the target is out of the gun's reach.
+// started near it); none when the iteration cannot get there.
 std::optional<TrueSolution> trueFiringSolution(const Gun& gun, const Target& target, const AimAngles& start,
-                                                 const BodyFrame& frame = {});
+                                                 const BodyFrame& frame = {}, double tolerance = hitTolerance);
+
+// The earliest practical intercept, wherever it is, found without any aim
+// to start from: a scan of flight times t, each with the aim whose round
+// comes nearest the target at t, for the first t at which the round gets
+// past the target along its path; then bisection of that step and the
+// Gauss-Newton iteration above. None when the round never gets past the
+// target within maxFlightSeconds.
+std::optional<TrueSolution> earliestTrueSolution(const Gun& gun, const Target& target, const BodyFrame& frame = {},
+                                                   double tolerance = hitTolerance);
