@@ -3,6 +3,8 @@
 #include "drag_fit.h"
 #include "true_solution.h"
 
+#include <random>
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -129,12 +131,49 @@ TEST(TrueFiringSolution, NoneWhenTheTargetIsOutOfReach)
         EXPECT_FALSE(trueFiringSolution(gun, target, aimOf(target.position))) << target.position.x1;
 }
 
+// Shots built backwards (a barrel direction, a flight time, the target put
+// where the round then is, moving on at its velocity): the earliest true
+// solution exists, hits within its tolerance and comes no later than the
+// known shot, whatever aim a module would have given; fast approaching
+// targets from afar and a standing one near the gun's greatest range (the
+// low arc, not the high) among them.
+TEST(EarliestTrueSolution, MeetsTargetsBuiltBackwardsNoLaterThanTheKnownShot)
+{
+    const Gun gun{0.0008, 850};
+    struct Shot {
+        double elevation, azimuth, time; // degrees, s
+        Vec3 velocity;                   // the target's
+    };
+    std::vector<Shot> shots{
+        {1.5, 0, 3.0, {-300, 0, 0}},  {4, 10, 5.0, {-300, 0, 150}}, {2, -5, 4.0, {250, 0, 0}},
+        {25, 0, 14.0, {0, 0, 0}},     {8, 30, 6.0, {0, 0, -200}},   {-3, 170, 1.5, {0, 100, 0}},
+        {40, 90, 9.0, {100, -50, 0}}, {0.3, 0, 1.0, {0, 0, 300}},
+    };
+    std::mt19937_64 random(15);
+    std::uniform_real_distribution<double> uniform(0, 1);
+    for (int i = 0; i < 12; ++i)
+        shots.push_back({-20 + 60 * uniform(random), 360 * uniform(random), 0.2 + 8 * uniform(random),
+                         {300 * uniform(random) - 150, 60 * uniform(random) - 30, 300 * uniform(random) - 150}});
+    for (const Shot& shot : shots) {
+        const AimAngles aim{shot.azimuth, -shot.elevation};
+        const Vec3 met = fly(Ballistics{gun.dragCoefficient}, gun.muzzleSpeed * aimDirection(aim), shot.time)
+                             .back()
+                             .position;
+        const Target target{met - shot.time * shot.velocity, shot.velocity};
+        const auto truth = earliestTrueSolution(gun, target, {}, 1e-4);
+        ASSERT_TRUE(truth) << "elevation " << shot.elevation << ", time " << shot.time;
+        EXPECT_LT(truth->approach.distance, 1e-4);
+        EXPECT_LE(truth->approach.time, shot.time + 1e-3) << "elevation " << shot.elevation;
+        EXPECT_LT(fire(gun, truth->aim, target).distance, 1e-4);
+    }
+}
+
 TEST(DragFit, RecoversTheDragOfATableMadeWithIt)
 {
     for (const auto& [k, v0] : {std::pair{0.0008, 850.0}, std::pair{0.0003, 1030.0}, std::pair{0.00005, 700.0}}) {
         std::vector<FiringTableRow> rows;
         for (double r = 200; r <= 3000; r += 200)
-            rows.push_back({r, (std::exp(k * r) - 1) / (k * v0)});
+            rows.push_back({r, (std::exp(k * r) - 1) / (k * v0), rows.size() + 2});
         const DragFit fit = fitDrag(rows, v0);
         EXPECT_NEAR(fit.dragCoefficient, k, 1e-6 * k) << "k = " << k;
         for (double residual : fit.residuals)
@@ -147,7 +186,7 @@ TEST(DragFit, IsTheLeastSquaresFitOfANoisyTable)
     const double k = 0.0008, v0 = 850;
     std::vector<FiringTableRow> rows;
     for (double r = 250; r <= 2500; r += 250)
-        rows.push_back({r, (std::exp(k * r) - 1) / (k * v0) * (1 + 0.01 * std::sin(r))});
+        rows.push_back({r, (std::exp(k * r) - 1) / (k * v0) * (1 + 0.01 * std::sin(r)), rows.size() + 2});
     const double fitted = fitDrag(rows, v0).dragCoefficient;
     auto cost = [&](double kk) {
         double sum = 0;
@@ -157,6 +196,22 @@ TEST(DragFit, IsTheLeastSquaresFitOfANoisyTable)
     };
     EXPECT_LT(cost(fitted), cost(fitted * (1 + 1e-6)));
     EXPECT_LT(cost(fitted), cost(fitted * (1 - 1e-6)));
+}
+
+// A time under range / v0 is faster than the muzzle speed allows: no drag
+// k >= 0 gives it. Times that grow faster than any k explains pin the fit
+// at the edge of its search. Neither is fitted; the reason names the row.
+TEST(DragFit, RefusesWhatNoDragCanFit)
+{
+    const std::vector<FiringTableRow> tooFast{{100, 0.12, 2}, {200, 0.2, 3}};
+    EXPECT_EQ(fitDrag(tooFast, 850).error.rfind("row 3: time_s 0.2 is shorter than range_m / v0", 0), 0u);
+    const std::vector<FiringTableRow> exploding{{100, 0.12, 2}, {200, 1e30, 3}};
+    EXPECT_NE(fitDrag(exploding, 850).error, "");
+    const std::vector<FiringTableRow> sound{{100, 0.12, 2}, {200, 0.25, 3}};
+    const DragFit fit = fitDrag(sound, 850);
+    EXPECT_EQ(fit.error, "");
+    EXPECT_GT(fit.dragCoefficient, 0);
+    EXPECT_GT(fit.rmsResidual, 0);
 }
 
 TEST(FiringTable, ReadsRowsAndNamesTheRowOfEveryFault)
@@ -173,7 +228,17 @@ TEST(FiringTable, ReadsRowsAndNamesTheRowOfEveryFault)
         {"range_m,time_s\n100,0.12\n200,fast\n", "row 3: time_s 'fast' is not a number"},
         {"range_m,time_s\n100,0.12\n,0.2\n", "row 3: range_m '' is not a number"},
         {"range_m,time_s\n100,0.12\n300,0.4\n300,0.41\n", "row 4: range_m 300 does not increase"},
-        {"range_m,time_s\n100,0.12\n200,-0.25\n", "row 3: time_s -0.25 is negative"},
+        {"range_m,time_s\n100,0.12\n200,-0.25\n", "row 3: time_s -0.25 is not above 0"},
+        {"range_m,time_s\n100,0\n200,0.25\n", "row 2: time_s 0 is not above 0"},
+        {"range_m,time_s\n0,0.1\n200,0.25\n", "row 2: range_m 0 is not above 0"},
+        {"range_m,time_s\n-100,0.1\n200,0.25\n", "row 2: range_m -100 is not above 0"},
+        {"range_m,time_s\n100,0.3\n200,0.25\n", "row 3: time_s 0.25 does not increase with the range"},
+        {"range_m,time_s\n100,0.12\n200,0.25s\n", "row 3: time_s '0.25s' is not a number"},
+        {"range_m,time_s\n100,0.12\n200 m,0.25\n", "row 3: range_m '200 m' is not a number"},
+        {"\xEF\xBB\xBFrange_m,time_s\n100,0.12\n200,0.25\n", ""},
+        {"\"range_m\",\"time_s\"\n\"100\",\"0.12\"\n200,0.25\n", ""},
+        {"# gun 1, measured 2026\nrange_m,time_s\n# near\n100,0.12\n\n200,0.25\n", ""},
+        {"range_m,time_s\r\n100,0.12\r\n200,0.25\r\n", ""},
         {"range_m,time_s\n100,0.12\n", "row 2: fewer than two rows"},
         {"", "row 1: no header"},
     };

@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Usage: check_tools.sh FIT_DRAG SIGHT_ENVELOPE MELQUIST FIRING_SOLUTION
-# The two commands as a user runs them: fit_drag's result and its one-line
-# errors with status 2; a small envelope run's files and a known case.
+# The two commands as a user runs them: fit_drag's result, its warning on
+# residuals the rounding does not explain, its one-line errors with status
+# 2; a small envelope run's files and a known case; the habits both follow
+# (--help, --name=value, usage errors 2, runtime failures 1, whole files).
 set -euo pipefail
 fit=$1 envelope=$2 module=$3 firing_solution=$4
 work=$(mktemp -d)
@@ -27,14 +29,61 @@ bad() { # name contents expected-message
 bad missing_column 'range_m\n100\n200\n' 'row 1: missing column time_s'
 bad not_a_number 'range_m,time_s\n100,0.12\n200,x\n' 'row 3: time_s'
 bad not_increasing 'range_m,time_s\n100,0.12\n100,0.13\n' 'row 3: range_m 100 does not increase'
-bad negative_time 'range_m,time_s\n100,0.12\n200,-1\n' 'row 3: time_s -1 is negative'
+bad negative_time 'range_m,time_s\n100,0.12\n200,-1\n' 'row 3: time_s -1 is not above 0'
+bad zero_times 'range_m,time_s\n100,0\n200,0\n' 'row 2: time_s 0 is not above 0'
+bad falling_times 'range_m,time_s\n100,0.3\n200,0.25\n' 'row 3: time_s 0.25 does not increase'
+bad faster_than_v0 'range_m,time_s\n100,0.1\n200,0.2\n' 'row 2: time_s 0.1 is shorter than range_m / v0'
+bad trailing_text 'range_m,time_s\r\n100,0.12\r\n200,0.25 s\r\n' "row 3: time_s '0.25 s' is not a number"
 bad one_row 'range_m,time_s\n100,0.12\n' 'fewer than two rows'
+
+# A table rounded to the millisecond fits without a warning; one made with
+# linear drag, or at another muzzle speed, fits with a warning on stderr.
+fit_warns() { # name v0 awk-time-expression expect-warning
+  awk "BEGIN { print \"range_m,time_s\"; for (r = 200; r <= 2000; r += 200) printf \"%d,%.3f\\n\", r, $3 }" >"$work/$1.csv"
+  local code=0
+  "$fit" --muzzle-speed "$2" "$work/$1.csv" >"$work/out" 2>"$work/err" || code=$?
+  local warned=no
+  grep -q 'warning: residuals' "$work/err" && warned=yes
+  if [ $code -ne 0 ] || [ $warned != "$4" ] || ! grep -q '^rms residual = ' "$work/out"; then
+    echo "FAIL fit-drag on $1: status $code, warned $warned (wanted $4): $(cat "$work/err")"; status=1
+  fi
+}
+fit_warns quadratic 850 '(exp(0.0008 * r) - 1) / (0.0008 * 850)' no
+fit_warns linear 850 '-log(1 - 0.2 * r / 850) / 0.2' yes
+fit_warns other_speed 850 '(exp(0.0008 * r) - 1) / (0.0008 * 700)' yes
+
+# Habits: --help on stdout with status 0; --name=value; usage errors name
+# the argument with status 2; a file that cannot be read or output that
+# cannot be written, status 1 with the reason.
+expect() { # name wanted-status stderr-pattern command...
+  local name=$1 wanted=$2 pattern=$3 code=0
+  shift 3
+  "$@" >"$work/out" 2>"$work/err" || code=$?
+  if [ $code -ne "$wanted" ] || { [ -n "$pattern" ] && ! grep -q -- "$pattern" "$work/err"; }; then
+    echo "FAIL $name: status $code (wanted $wanted), stderr '$(cat "$work/err")' (wanted '$pattern')"; status=1
+  fi
+}
+for tool in "$fit" "$envelope"; do
+  for help in --help -h; do
+    code=0
+    out=$("$tool" "$help" 2>"$work/err") || code=$?
+    [ $code -eq 0 ] && [[ $out == usage:* ]] && [ ! -s "$work/err" ] ||
+      { echo "FAIL $(basename "$tool") $help: status $code, stdout '${out:0:40}'"; status=1; }
+  done
+done
+expect fit_equals 0 '' "$fit" --muzzle-speed=850 "$work/quadratic.csv"
+expect fit_unknown 2 "unknown option '--speed'" "$fit" --speed 850 "$work/quadratic.csv"
+expect fit_no_value 2 "option '--muzzle-speed' wants a value" "$fit" --muzzle-speed
+expect fit_bad_speed 2 "muzzle-speed 'fast' is not a number" "$fit" --muzzle-speed fast "$work/quadratic.csv"
+expect fit_no_table 2 'no TABLE.csv given' "$fit" --muzzle-speed 850
+expect fit_missing_file 1 "cannot read $work/nothing.csv: No such file or directory" "$fit" --muzzle-speed 850 "$work/nothing.csv"
+expect fit_full_stdout 1 'cannot write standard output' sh -c '"$1" --muzzle-speed 850 "$2" >/dev/full' sh "$fit" "$work/quadratic.csv"
 
 # A target standing still at 300 m: the lead solution misses by far less than 1 m.
 out=$("$envelope" --module "$module" --firing-solution "$firing_solution" --drag 0.0008 --muzzle-speed 850 --ranges 300:300:100 --speeds 0 --aspects 0 \
       --out "$work/envelope")
 header=$(head -n 1 "$work/envelope/envelope.csv")
-expected=range_m,target_speed_mps,aspect_deg,azimuth_deg,elevation_deg,true_azimuth_deg,true_elevation_deg,error_mrad,miss_m,flight_time_s,solve_azimuth_deg,solve_elevation_deg,solve_miss_m,solve_flight_time_s
+expected=range_m,target_speed_mps,aspect_deg,azimuth_deg,elevation_deg,true_azimuth_deg,true_elevation_deg,error_mrad,miss_m,flight_time_s,solve_azimuth_deg,solve_elevation_deg,solve_miss_m,solve_flight_time_s,miss_up_m,miss_ahead_m
 [ "$header" = "$expected" ] || { echo "FAIL envelope.csv header: $header"; status=1; }
 [ "$(wc -l <"$work/envelope/envelope.csv")" -eq 2 ] || { echo "FAIL envelope.csv should hold one case"; status=1; }
 # Both modules' misses: the lead solution's below 0.1 m, solve's below 1 cm
@@ -46,5 +95,58 @@ verdicts="calcAzAndEl: miss below 1 m for every speed and aspect up to 300 m
 FiringSolution.solve: miss below 1 m for every speed and aspect up to 300 m"
 [ "$(tail -n 2 <<<"$out")" = "$verdicts" ] || { echo "FAIL envelope's last lines: $(tail -n 2 <<<"$out")"; status=1; }
 [ "$(head -c 4 "$work/envelope/envelope.png" | tail -c 3)" = PNG ] || { echo "FAIL no envelope.png"; status=1; }
+# A grid that stops at its end; the standing target once; the aspect on
+# world axis 3 and the height on axis 2; every column its quantity and unit.
+envelope_csv() { # dir, then options
+  local dir=$1; shift
+  "$envelope" --module "$module" --firing-solution "$firing_solution" --drag 0.0008 --muzzle-speed 850 \
+    --out "$dir" "$@" >/dev/null
+}
+envelope_csv "$work/grid" --ranges 200:900:350 --speeds 0,150 --aspects 0,90,180
+ranges=$(awk -F, 'NR > 1 { print $1 + 0 }' "$work/grid/envelope.csv" | sort -n -u | tr '\n' ' ')
+[ "$ranges" = "200 550 900 " ] || { echo "FAIL the grid's ranges: $ranges"; status=1; }
+[ "$(awk -F, 'NR > 1 && $2 == 0' "$work/grid/envelope.csv" | wc -l)" -eq 3 ] ||
+  { echo "FAIL the standing target should appear once a range"; status=1; }
+envelope_csv "$work/grid2" --ranges 200:1000:400 --speeds 0 --aspects 0
+[ "$(awk -F, 'NR > 1 { print $1 + 0 }' "$work/grid2/envelope.csv" | tr '\n' ' ')" = "200 600 1000 " ] ||
+  { echo "FAIL 200:1000:400 should end at 1000"; status=1; }
+# Crossing toward world axis 3: both aims lead toward it (azimuth > 0); the
+# round's flight time is about range over its mean speed (s, not ms); the
+# error is the angle between the two aims (mrad); the miss's parts are no
+# longer than the miss.
+awk -F, 'NR > 1 && $2 == 150 && $3 == 90 {
+    d2r = 3.14159265358979 / 180
+    ax = cos($5 * d2r) * cos($4 * d2r); ay = -sin($5 * d2r); az = cos($5 * d2r) * sin($4 * d2r)
+    bx = cos($7 * d2r) * cos($6 * d2r); by = -sin($7 * d2r); bz = cos($7 * d2r) * sin($6 * d2r)
+    c = ax * bx + ay * by + az * bz; if (c > 1) c = 1
+    angle = atan2(sqrt(1 - c * c), c) * 1000
+    if (!($4 > 0 && $11 > 0 && $10 > $1 / 850 && $10 < 3 * $1 / 850 && ($14 - $10) ^ 2 < (0.05 * $10) ^ 2 &&
+          (angle - $8) ^ 2 < 0.01 + 1e-4 * $8 ^ 2 && $15 ^ 2 + $16 ^ 2 <= $9 ^ 2 * 1.000001 + 1e-8)) bad = 1 }
+  END { exit bad }' "$work/grid/envelope.csv" ||
+  { echo "FAIL a crossing case's columns: $(awk -F, '$2 == 150 && $3 == 90' "$work/grid/envelope.csv")"; status=1; }
+envelope_csv "$work/high" --ranges 1000:1000:100 --speeds 0 --aspects 0 --height 500
+awk -F, 'NR == 2 { exit !($5 < -20 && $7 < -20 && $12 < -20 && $13 < 0.01) }' "$work/high/envelope.csv" ||
+  { echo "FAIL a target 500 m up should be aimed at above: $(sed -n 2p "$work/high/envelope.csv")"; status=1; }
+# The verdicts follow --tolerance.
+out=$("$envelope" --module "$module" --firing-solution "$firing_solution" --drag 0.0008 --muzzle-speed 850 \
+      --ranges 300:300:100 --speeds 0 --aspects 0 --tolerance 0.001 --out "$work/tol")
+[ "$(tail -n 2 <<<"$out" | head -n 1)" = "calcAzAndEl: miss below 0.001 m for every speed and aspect: at no range asked (from 300 m)" ] ||
+  { echo "FAIL --tolerance 0.001: $(tail -n 2 <<<"$out")"; status=1; }
+leftovers=$(cd "$work/envelope" && ls | grep -v -x -e envelope.csv -e envelope.png || true)
+[ -z "$leftovers" ] || { echo "FAIL the envelope run left behind: $leftovers"; status=1; }
+envelope_run() { "$envelope" --module "$module" --firing-solution "$firing_solution" --drag 0.0008 "$@"; }
+expect envelope_negative_speed 2 "speeds -50" envelope_run --muzzle-speed 850 --speeds=-50 --out "$work/e2"
+expect envelope_aspect 2 "aspects 400" envelope_run --muzzle-speed 850 --aspects 400 --out "$work/e2"
+expect envelope_grid_bound 2 "cases, more than" envelope_run --muzzle-speed 850 --ranges 1:100000:1 --speeds 0,1,2 --out "$work/e2"
+expect envelope_tolerance 2 "tolerance" envelope_run --muzzle-speed 850 --tolerance 0 --out "$work/e2"
+expect envelope_unknown 2 "unknown option '--drgs'" envelope_run --muzzle-speed 850 --drgs 1
+expect envelope_full_stdout 1 'cannot write standard output' sh -c '"$@" >/dev/full' sh "$envelope" --module "$module" \
+  --firing-solution "$firing_solution" --drag 0.0008 --muzzle-speed 850 --ranges 300:300:100 --speeds 0 --aspects 0 --out "$work/e3"
+# A failed plot replaces nothing: the older files stay, no partial one is left.
+mkdir -p "$work/e4" && echo old >"$work/e4/envelope.csv" && echo old >"$work/e4/envelope.png"
+expect envelope_no_gnuplot 1 'gnuplot' env PATH=/nonexistent "$envelope" --module "$module" \
+  --firing-solution "$firing_solution" --drag 0.0008 --muzzle-speed 850 --ranges 300:300:100 --speeds 0 --aspects 0 --out "$work/e4"
+[ "$(cat "$work/e4/envelope.csv" "$work/e4/envelope.png")" = "old
+old" ] && [ "$(ls "$work/e4" | wc -l)" -eq 2 ] || { echo "FAIL a failed plot changed $work/e4: $(ls "$work/e4")"; status=1; }
 [ $status -eq 0 ] && echo "ok: fit-drag and sight-envelope"
 exit $status

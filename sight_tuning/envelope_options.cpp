@@ -1,0 +1,122 @@
+#include "command_line.h"
+#include "envelope.h"
+
+#include <cmath>
+#include <sstream>
+
+namespace {
+
+const char usage[] =
+    "usage: sight-envelope --drag K --muzzle-speed V [--ranges FROM:TO:STEP] [--speeds S,S,...]\n"
+    "                      [--aspects A,A,...] [--height H] [--tolerance M] [--jobs N] [--out DIR]\n"
+    "Where calcAzAndEl and FiringSolution.solve hold for a gun with drag k (1/m, above 0)\n"
+    "and muzzle speed V (m/s): targets at each range (m) and height H (m, default 0),\n"
+    "moving at each speed S (m/s, 0 to 1000) at each aspect A (degrees from the line of\n"
+    "sight, 0 receding, 90 crossing, 180 approaching); defaults 200:2000:200, 0,50,100,150\n"
+    "and 0,90,180. Writes DIR/envelope.csv and DIR/envelope.png (default DIR: .) and prints\n"
+    "a table and, for each module, up to which range the miss stays below the tolerance\n"
+    "(default 1 m). --jobs: threads (default one per core). At most 100000 cases.\n"
+    "(scripts/sight-envelope passes --module MELQUIST and --firing-solution FIRING_SOLUTION.)\n"
+    "  -h, --help   this text\n"
+    "Exit status: 0 done, 1 a file or the output could not be written or gnuplot failed,\n"
+    "2 bad arguments.\n";
+
+std::vector<double> list(const std::string& name, const std::string& text, char separator)
+{
+    std::vector<double> values;
+    std::stringstream stream(text);
+    std::string item;
+    while (std::getline(stream, item, separator))
+        values.push_back(numberOption(envelopeCommand, name, item));
+    if (values.empty())
+        usageError(envelopeCommand, "--" + name + " is empty");
+    return values;
+}
+
+// Every value within [lo, hi], or a usage error naming the first outside.
+void within(const std::string& name, const std::vector<double>& values, double lo, double hi)
+{
+    for (double v : values)
+        if (!(v >= lo && v <= hi)) {
+            std::ostringstream message;
+            message << "--" << name << " " << v << " is outside " << lo << " to " << hi;
+            usageError(envelopeCommand, message.str());
+        }
+}
+
+std::vector<double> rangeGrid(const std::string& text)
+{
+    const std::vector<double> bounds = list("ranges", text, ':');
+    if (bounds.size() != 3 || !(bounds[2] > 0) || !(bounds[0] > 0) || bounds[1] < bounds[0])
+        usageError(envelopeCommand, "--ranges wants FROM:TO:STEP with 0 < FROM <= TO and STEP > 0");
+    const double from = bounds[0], to = bounds[1], step = bounds[2];
+    const double count = std::floor((to - from) / step * (1 + 1e-12)) + 1;
+    if (count > static_cast<double>(maxEnvelopeCases))
+        usageError(envelopeCommand, "--ranges " + text + " is more ranges than one run takes");
+    std::vector<double> ranges;
+    for (long i = 0; i < static_cast<long>(count); ++i)
+        ranges.push_back(from + static_cast<double>(i) * step);
+    return ranges;
+}
+
+} // namespace
+
+EnvelopeOptions parseEnvelopeOptions(int argc, char** argv)
+{
+    const CommandLine line = parseCommandLine(
+        argc, argv, envelopeCommand,
+        {"module", "firing-solution", "drag", "muzzle-speed", "ranges", "speeds", "aspects", "height", "tolerance",
+         "jobs", "out"},
+        usage);
+    if (!line.operands.empty())
+        usageError(envelopeCommand, "unexpected argument '" + line.operands[0] + "'");
+    EnvelopeOptions o;
+    o.ranges = rangeGrid("200:2000:200");
+    for (const auto& [name, value] : line.options) {
+        if (name == "module")
+            o.module = value;
+        else if (name == "firing-solution")
+            o.firingSolution = value;
+        else if (name == "drag")
+            o.drag = numberOption(envelopeCommand, name, value);
+        else if (name == "muzzle-speed")
+            o.muzzleSpeed = numberOption(envelopeCommand, name, value);
+        else if (name == "ranges")
+            o.ranges = rangeGrid(value);
+        else if (name == "speeds")
+            o.speeds = list(name, value, ',');
+        else if (name == "aspects")
+            o.aspects = list(name, value, ',');
+        else if (name == "height")
+            o.height = numberOption(envelopeCommand, name, value);
+        else if (name == "tolerance")
+            o.tolerance = numberOption(envelopeCommand, name, value);
+        else if (name == "jobs") {
+            const double jobs = numberOption(envelopeCommand, name, value);
+            if (!(jobs >= 1 && jobs <= 1024 && jobs == std::floor(jobs)))
+                usageError(envelopeCommand, "--jobs " + value + " is not a whole number from 1 to 1024");
+            o.jobs = static_cast<unsigned>(jobs);
+        } else if (name == "out")
+            o.out = value;
+    }
+    if (o.module.empty())
+        usageError(envelopeCommand, "--module (the path of Melquist.so) is missing");
+    if (o.firingSolution.empty())
+        usageError(envelopeCommand, "--firing-solution (the path of FiringSolution.so) is missing");
+    if (!(o.drag > 0))
+        usageError(envelopeCommand, "--drag K must be above 0");
+    if (!(o.muzzleSpeed > 0))
+        usageError(envelopeCommand, "--muzzle-speed V must be above 0");
+    if (!(o.tolerance > 0))
+        usageError(envelopeCommand, "--tolerance M must be above 0");
+    within("speeds", o.speeds, 0, 1000);
+    within("aspects", o.aspects, 0, 180);
+    const double cases = static_cast<double>(o.ranges.size()) * static_cast<double>(o.speeds.size()) *
+                         static_cast<double>(o.aspects.size());
+    if (cases > static_cast<double>(maxEnvelopeCases)) {
+        std::ostringstream message;
+        message << "the grid has " << cases << " cases, more than the " << maxEnvelopeCases << " one run takes";
+        usageError(envelopeCommand, message.str());
+    }
+    return o;
+}

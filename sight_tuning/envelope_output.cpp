@@ -1,0 +1,235 @@
+// sight-envelope's grid and what it writes: the CSV, the figure (through
+// gnuplot), the table and the verdicts.
+#include "command_line.h"
+#include "envelope.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+
+namespace {
+
+constexpr double pi = 3.14159265358979323846;
+
+std::string fixed(double value, int decimals)
+{
+    if (std::isnan(value))
+        return "nan";
+    char text[64];
+    std::snprintf(text, sizeof text, "%.*f", decimals, value);
+    return text;
+}
+
+// A string as gnuplot reads it, in single quotes.
+std::string gnuplotQuoted(const std::string& text)
+{
+    std::string quoted = "'";
+    for (char ch : text)
+        quoted += ch == '\'' ? std::string("''") : std::string(1, ch);
+    return quoted + "'";
+}
+
+std::string aspectName(double aspect)
+{
+    if (aspect == 0)
+        return "receding";
+    if (aspect == 90)
+        return "crossing";
+    if (aspect == 180)
+        return "approaching";
+    return "at " + fixed(aspect, 0) + "°";
+}
+
+std::string seriesName(double speed, double aspect)
+{
+    return speed == 0 ? std::string("standing") : fixed(speed, 0) + " m/s " + aspectName(aspect);
+}
+
+bool writeCsv(const std::string& path, const std::vector<EnvelopeCase>& cases, std::string& error)
+{
+    std::ofstream csv(path);
+    csv << "range_m,target_speed_mps,aspect_deg,azimuth_deg,elevation_deg,true_azimuth_deg,true_elevation_deg,"
+           "error_mrad,miss_m,flight_time_s,solve_azimuth_deg,solve_elevation_deg,solve_miss_m,solve_flight_time_s,"
+           "miss_up_m,miss_ahead_m\n";
+    for (const EnvelopeCase& c : cases)
+        csv << fixed(c.range, 3) << ',' << fixed(c.speed, 3) << ',' << fixed(c.aspect, 3) << ','
+            << fixed(c.module.azimuth, 6) << ',' << fixed(c.module.elevation, 6) << ',' << fixed(c.truth.azimuth, 6)
+            << ',' << fixed(c.truth.elevation, 6) << ',' << fixed(c.errorMrad, 4) << ',' << fixed(c.shot.distance, 4)
+            << ',' << fixed(c.shot.time, 4) << ',' << fixed(c.solved.azimuth, 6) << ','
+            << fixed(c.solved.elevation, 6) << ',' << fixed(c.solvedShot.distance, 6) << ','
+            << fixed(c.solvedTime, 6) << ',' << fixed(c.missUp, 4) << ',' << fixed(c.missAhead, 4) << '\n';
+    csv.close();
+    if (!csv)
+        error = "cannot write " + path;
+    return !csv.fail();
+}
+
+// Four panels against range: each module's miss (log scale, the tolerance
+// dashed and in the legend, out of reach marked), and calcAzAndEl's miss
+// as angles, up and ahead (signed, mrad). A series per speed and aspect,
+// told apart by colour (speed) and point (aspect); the standing target once.
+bool drawFigure(const EnvelopeOptions& o, const std::vector<EnvelopeCase>& cases, const std::string& png,
+                std::string& error)
+{
+    const std::string data = png + ".dat";
+    {
+        std::ofstream table(data);
+        for (const EnvelopeCase& c : cases)
+            table << c.range << ' ' << c.speed << ' ' << c.aspect << ' ' << std::max(c.shot.distance, 1e-6) << ' '
+                  << (std::isnan(c.solvedTime) ? -1.0 : std::max(c.solvedShot.distance, 1e-6)) << ' '
+                  << 1000 * c.missUp / c.range << ' ' << 1000 * c.missAhead / c.range << ' '
+                  << (std::isnan(c.truth.azimuth) ? 1 : 0) << '\n';
+        if (!table) {
+            std::remove(data.c_str());
+            error = "cannot write " + data;
+            return false;
+        }
+    }
+    const char* colours[] = {"#1b9e77", "#d95f02", "#7570b3", "#e7298a", "#66a61e", "#e6ab02", "#a6761d", "#1f78b4",
+                             "#b2182b", "#4d4d4d"};
+    std::vector<std::string> series; // gnuplot `using` filters and styles, one per series
+    std::vector<std::string> titles;
+    for (std::size_t s = 0; s < o.speeds.size(); ++s)
+        for (std::size_t a = 0; a < o.aspects.size(); ++a) {
+            if (o.speeds[s] == 0 && a > 0)
+                continue;
+            const int point = o.aspects[a] == 0 ? 5 : o.aspects[a] == 90 ? 7 : o.aspects[a] == 180 ? 9 : 11;
+            std::ostringstream filter;
+            filter << "($2==" << o.speeds[s] << "&&$3==" << (o.speeds[s] == 0 ? o.aspects[0] : o.aspects[a]) << ")";
+            series.push_back(filter.str() + "|lc rgb '" + colours[s % 10] + "' pt " + std::to_string(point));
+            titles.push_back(seriesName(o.speeds[s], o.aspects[a]));
+        }
+    auto plot = [&](const std::string& column, bool key) {
+        std::string command = "plot ";
+        for (std::size_t i = 0; i < series.size(); ++i) {
+            const std::string filter = series[i].substr(0, series[i].find('|'));
+            const std::string style = series[i].substr(series[i].find('|') + 1);
+            command += gnuplotQuoted(data) + " using 1:(" + filter + "?" + column + ":1/0) with points " + style +
+                       (key ? " title " + gnuplotQuoted(titles[i]) : " notitle") + ", ";
+        }
+        return command;
+    };
+    FILE* gnuplot = popen("gnuplot 2>/dev/null", "w");
+    if (gnuplot == nullptr) {
+        std::remove(data.c_str());
+        error = "cannot run gnuplot (scripts/setup tools installs it)";
+        return false;
+    }
+    char toleranceText[32];
+    std::snprintf(toleranceText, sizeof toleranceText, "%g", o.tolerance);
+    const std::string tolerance = toleranceText;
+    std::ostringstream script;
+    script << "set terminal pngcairo size 1500,1100 font ',11'\n"
+           << "set output " << gnuplotQuoted(png) << "\n"
+           << "set multiplot layout 2,2 title "
+           << gnuplotQuoted("against the reference projectile: k = " + fixed(o.drag, 6) + " 1/m, v0 = " +
+                            fixed(o.muzzleSpeed, 0) + " m/s, height " + fixed(o.height, 0) + " m")
+           << "\nset xlabel 'range (m)'\nset grid\nset key outside right top font ',9'\n"
+           << "set logscale y\nset format y '%g'\nset ylabel 'miss at closest approach (m)'\n"
+           << "set title 'calcAzAndEl'\n"
+           << plot("$4", true) << tolerance << " with lines dt 2 lc black title 'tolerance " << tolerance << " m', "
+           << gnuplotQuoted(data) << " using 1:($8==1?$4:1/0) with points pt 6 ps 2 lc black title 'no true solution'\n"
+           << "set title 'FiringSolution.solve'\n"
+           << plot("$5", false) << tolerance << " with lines dt 2 lc black title 'tolerance " << tolerance << " m', "
+           << gnuplotQuoted(data) << " using 1:($5<0?1e-6:1/0) with points pt 2 ps 2 lc black "
+           << "title 'out of reach (drawn at 1e-6)'\n"
+           << "unset logscale y\nset format y '%g'\n"
+           << "set title 'calcAzAndEl: miss up (+ high, - low), mrad'\nset ylabel 'mrad'\n"
+           << plot("$6", false) << "0 with lines lc black notitle\n"
+           << "set title 'calcAzAndEl: miss across the line of sight (+ ahead of the target, - behind), mrad'\n"
+           << plot("$7", false) << "0 with lines lc black notitle\n"
+           << "unset multiplot\n";
+    std::fputs(script.str().c_str(), gnuplot);
+    const int drawn = pclose(gnuplot);
+    std::remove(data.c_str());
+    if (drawn != 0)
+        error = "gnuplot failed to draw the figure (scripts/setup tools installs gnuplot)";
+    return drawn == 0;
+}
+
+// The range up to which `miss` stays below the tolerance for every speed
+// and aspect, NaN when it does not at the first.
+template <typename Miss>
+double trustedUpTo(const EnvelopeOptions& o, const std::vector<EnvelopeCase>& cases, Miss miss)
+{
+    double upTo = NAN;
+    for (double range : o.ranges) {
+        for (const EnvelopeCase& c : cases)
+            if (c.range == range && !(miss(c) < o.tolerance))
+                return upTo;
+        upTo = range;
+    }
+    return upTo;
+}
+
+void printVerdict(const char* function, double upTo, const EnvelopeOptions& o)
+{
+    char tolerance[32];
+    std::snprintf(tolerance, sizeof tolerance, "%g", o.tolerance);
+    const std::string below = std::string("miss below ") + tolerance + " m";
+    if (std::isnan(upTo))
+        std::printf("%s: %s for every speed and aspect: at no range asked (from %.0f m)\n", function, below.c_str(),
+                    o.ranges.front());
+    else
+        std::printf("%s: %s for every speed and aspect up to %.0f m\n", function, below.c_str(), upTo);
+}
+
+} // namespace
+
+std::vector<EnvelopeCase> envelopeGrid(const EnvelopeOptions& o)
+{
+    std::vector<EnvelopeCase> cases;
+    for (double range : o.ranges)
+        for (double speed : o.speeds)
+            for (std::size_t a = 0; a < o.aspects.size(); ++a) {
+                if (speed == 0 && a > 0)
+                    continue;
+                EnvelopeCase c{};
+                c.range = range, c.speed = speed, c.aspect = speed == 0 ? 0 : o.aspects[a];
+                cases.push_back(c);
+            }
+    return cases;
+}
+
+Target targetOf(const EnvelopeOptions& o, const EnvelopeCase& c)
+{
+    const double a = c.aspect * pi / 180;
+    return {{c.range, o.height, 0}, {c.speed * std::cos(a), 0, c.speed * std::sin(a)}};
+}
+
+void writeEnvelopeFiles(const EnvelopeOptions& o, const std::vector<EnvelopeCase>& cases)
+{
+    const std::vector<PendingFile> files{pendingFile(o.out + "/envelope.csv"), pendingFile(o.out + "/envelope.png")};
+    std::string error;
+    if (!writeCsv(files[0].temporary, cases, error) || !drawFigure(o, cases, files[1].temporary, error)) {
+        discardFiles(files);
+        runtimeFailure(envelopeCommand, error);
+    }
+    if (!commitFiles(files, error))
+        runtimeFailure(envelopeCommand, error);
+}
+
+void printEnvelope(const EnvelopeOptions& o, const std::vector<EnvelopeCase>& cases)
+{
+    std::printf("%8s %6s %6s %10s %10s %10s %10s %10s %10s %8s %12s %12s\n", "range_m", "speed", "aspect",
+                "azimuth", "elevation", "true_az", "true_el", "error_mrad", "miss_m", "time_s", "solve_miss_m",
+                "solve_time_s");
+    for (const EnvelopeCase& c : cases)
+        std::printf("%8.0f %6.0f %6.0f %10.4f %10.4f %10s %10s %10s %10.3f %8.3f %12s %12s\n", c.range, c.speed,
+                    c.aspect, c.module.azimuth, c.module.elevation, fixed(c.truth.azimuth, 4).c_str(),
+                    fixed(c.truth.elevation, 4).c_str(), fixed(c.errorMrad, 3).c_str(), c.shot.distance, c.shot.time,
+                    fixed(c.solvedShot.distance, 5).c_str(), fixed(c.solvedTime, 3).c_str());
+    const auto unreached =
+        std::count_if(cases.begin(), cases.end(), [](const EnvelopeCase& c) { return std::isnan(c.solvedTime); });
+    std::printf("FiringSolution.solve: %zu of %zu cases out of reach\n", static_cast<std::size_t>(unreached),
+                cases.size());
+    printVerdict("calcAzAndEl", trustedUpTo(o, cases, [](const EnvelopeCase& c) { return c.shot.distance; }), o);
+    // solve's "out of reach" is right where the reference finds no true
+    // solution either.
+    const auto solvedMiss = [](const EnvelopeCase& c) {
+        return std::isnan(c.solvedTime) && std::isnan(c.truth.azimuth) ? 0.0 : c.solvedShot.distance;
+    };
+    printVerdict("FiringSolution.solve", trustedUpTo(o, cases, solvedMiss), o);
+}

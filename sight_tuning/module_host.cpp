@@ -1,0 +1,74 @@
+#include "module_host.h"
+
+#include "command_line.h"
+#include "envelope.h"
+
+#include <cmath>
+
+extern "C" {
+#include <lauxlib.h>
+#include <lua.h>
+#include <lualib.h>
+}
+
+namespace {
+
+// Pushes the function and a target's arguments as both modules take them.
+void pushCall(lua_State* L, const char* module, const char* function, const Target& t, const Gun& gun)
+{
+    lua_getglobal(L, module);
+    lua_getfield(L, -1, function);
+    const double args[] = {t.position.x1, t.position.x2, t.position.x3, t.velocity.x1, t.velocity.x2, t.velocity.x3,
+                           0, 0, 0, gun.dragCoefficient, gun.muzzleSpeed};
+    for (double a : args)
+        lua_pushnumber(L, a);
+}
+
+void call(lua_State* L, const char* function, int results)
+{
+    if (lua_pcall(L, 11, results, 0) != 0)
+        runtimeFailure(envelopeCommand, std::string(function) + " failed: " + lua_tostring(L, -1));
+}
+
+} // namespace
+
+ModuleHost::ModuleHost(const std::string& melquist, const std::string& firingSolution, bool setSights)
+    : L(luaL_newstate())
+{
+    luaL_openlibs(L);
+    lua_pushstring(L, melquist.c_str());
+    lua_setglobal(L, "modulePath");
+    lua_pushstring(L, firingSolution.c_str());
+    lua_setglobal(L, "firingSolutionPath");
+    lua_pushboolean(L, setSights);
+    lua_setglobal(L, "setSights");
+    if (luaL_dostring(L, "Quessar = assert(package.loadlib(modulePath, 'luaopen_Quessar'))() "
+                         "FiringSolution = assert(package.loadlib(firingSolutionPath, 'luaopen_FiringSolution'))() "
+                         "if setSights then Quessar.prepareR(0, 0, 0, 1) FiringSolution.prepareR(0, 0, 0, 1) end") != 0)
+        runtimeFailure(envelopeCommand, std::string("cannot load the modules: ") + lua_tostring(L, -1));
+}
+
+ModuleHost::~ModuleHost()
+{
+    lua_close(L);
+}
+
+AimAngles ModuleHost::calcAzAndEl(const Target& t, const Gun& gun)
+{
+    pushCall(L, "Quessar", "calcAzAndEl", t, gun);
+    call(L, "calcAzAndEl", 3);
+    const AimAngles aim{lua_tonumber(L, -3), lua_tonumber(L, -2)};
+    lua_pop(L, 4);
+    return aim;
+}
+
+AimAngles ModuleHost::solve(const Target& t, const Gun& gun, double& flightTime)
+{
+    pushCall(L, "FiringSolution", "solve", t, gun);
+    call(L, "solve", 4);
+    const bool found = lua_isnumber(L, -4);
+    const AimAngles aim{found ? lua_tonumber(L, -4) : NAN, found ? lua_tonumber(L, -3) : NAN};
+    flightTime = found ? lua_tonumber(L, -1) : NAN;
+    lua_pop(L, 5);
+    return aim;
+}
