@@ -148,6 +148,10 @@ TEST(EarliestTrueSolution, MeetsTargetsBuiltBackwardsNoLaterThanTheKnownShot)
         {1.5, 0, 3.0, {-300, 0, 0}},  {4, 10, 5.0, {-300, 0, 150}}, {2, -5, 4.0, {250, 0, 0}},
         {25, 0, 14.0, {0, 0, 0}},     {8, 30, 6.0, {0, 0, -200}},   {-3, 170, 1.5, {0, 100, 0}},
         {40, 90, 9.0, {100, -50, 0}}, {0.3, 0, 1.0, {0, 0, 300}},
+        // Where Gauss-Newton from the line of sight ends on a later intercept.
+        {15.889, 227.163, 3.77657, {-142.563, 10.1346, -175.114}},
+        {-5.08591, 40.9854, 2.13888, {286.166, -15.2886, 186.41}},
+        {10.447, 217.979, 4.2164, {-158.98, -18.2302, -133.277}},
     };
     std::mt19937_64 random(15);
     std::uniform_real_distribution<double> uniform(0, 1);
