@@ -28,7 +28,7 @@ struct Call {
     double arguments[11];
 } checked;
 
-void require(bool holds, const char* what)
+void check(bool holds, const char* what)
 {
     if (!holds) {
         std::fprintf(stderr, "invariant broken: %s\n", what);
@@ -159,7 +159,7 @@ void checkAngle(double got, Real expected, Real tolerance, const char* what)
         for (int i = 0; i < checked.count; ++i)
             std::fprintf(stderr, " %.17g", checked.arguments[i]);
         std::fprintf(stderr, "\n%s: got %.17g, expected %.20Lg within %.3Lg\n", what, got, expected, tolerance);
-        require(false, "an angle differs from the independent computation");
+        check(false, "an angle differs from the independent computation");
     }
 }
 
@@ -168,9 +168,9 @@ void checkAngle(double got, Real expected, Real tolerance, const char* what)
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
     void* library = dlopen(MELQUIST_MODULE, RTLD_NOW | RTLD_LOCAL);
-    require(library != nullptr, "Melquist loads");
+    check(library != nullptr, "Melquist loads");
     openQuessar = reinterpret_cast<lua_CFunction>(dlsym(library, "luaopen_Quessar"));
-    require(openQuessar != nullptr, "luaopen_Quessar is exported");
+    check(openQuessar != nullptr, "luaopen_Quessar is exported");
     // One Lua state for every input, collected after each.
     L = luaL_newstate();
     return 0;
@@ -202,19 +202,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 checked.arguments[i] = g.number(i + 1);
         });
         if (op == 0) {
-            require(results == 0, "prepareR raised an error or returned values");
+            check(results == 0, "prepareR raised an error or returned values");
             continue;
         }
-        require(results == 3, "an aiming function did not return three values");
+        check(results == 3, "an aiming function did not return three values");
         for (int i = -3; i < 0; ++i)
-            require(lua_type(L, i) == LUA_TNUMBER, "an aiming result is not a number");
+            check(lua_type(L, i) == LUA_TNUMBER, "an aiming result is not a number");
         const double azimuth = lua_tonumber(L, -3), elevation = lua_tonumber(L, -2), range = lua_tonumber(L, -1);
-        require(withinOrNaN(azimuth, 180.0), "azimuth out of range");
-        require(withinOrNaN(elevation, 90.0), "elevation out of range");
-        require(!(range < 0.0), "negative range");
+        check(withinOrNaN(azimuth, 180.0), "azimuth out of range");
+        check(withinOrNaN(elevation, 90.0), "elevation out of range");
+        check(!(range < 0.0), "negative range");
         if (checkable) {
             if (std::isfinite(expected.range))
-                require(std::fabs(Real(range) - expected.range) <= 4 * DBL_EPSILON * expected.range,
+                check(std::fabs(Real(range) - expected.range) <= 4 * DBL_EPSILON * expected.range,
                         "the range differs from the independent computation");
             checkAngle(azimuth, expected.azimuth, expected.azimuthTolerance, "azimuth");
             checkAngle(elevation, expected.elevation, expected.elevationTolerance, "elevation");

@@ -58,7 +58,7 @@ Function symbol(void* library, const char* name)
     return reinterpret_cast<Function>(address);
 }
 
-void require(bool holds, const char* what)
+void check(bool holds, const char* what)
 {
     if (!holds) {
         std::fprintf(stderr, "invariant broken: %s\n", what);
@@ -69,18 +69,18 @@ void require(bool holds, const char* what)
 void checkFinish(bool bound)
 {
     if (!bound) {
-        require(host.updateCount() == 0, "the inert exporter called the host");
+        check(host.updateCount() == 0, "the inert exporter called the host");
         return;
     }
     const std::vector<exporter_model::Update> expected = model.finish();
-    require(host.updateCount() == expected.size(), "a frame is not 401 updates");
+    check(host.updateCount() == expected.size(), "a frame is not 401 updates");
     for (std::size_t u = 0; u < expected.size(); ++u) {
-        require(host.updateHandle(u) == handleOf[expected[u].parameter], "an update went through the wrong handle");
+        check(host.updateHandle(u) == handleOf[expected[u].parameter], "an update went through the wrong handle");
         if (!exporter_model::sameValue(expected[u].value, host.updateValue(u))) {
             std::fprintf(stderr, "%s: expected %.17g, got %.17g\n",
                          exporter_model::parameterNames()[expected[u].parameter].c_str(), expected[u].value,
                          host.updateValue(u));
-            require(false, "a published value differs from the model's");
+            check(false, "a published value differs from the model's");
         }
     }
     host.clearUpdates();
@@ -118,7 +118,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
             symbol<double (*)(std::size_t)>(standin, "cockpit_standin_update_value"),
             symbol<void (*)()>(standin, "cockpit_standin_clear_updates")};
     openBound = symbol<lua_CFunction>(open(TORVANE_MODULE), "luaopen_Torvane");
-    require(host.requestCount() == 402, "the bound copy did not register");
+    check(host.requestCount() == 402, "the bound copy did not register");
     std::map<std::string, void*> byName;
     for (std::size_t r = 0; r < host.requestCount(); ++r)
         byName[host.requestName(r)] = host.requestHandle(r);
@@ -165,7 +165,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             if (bound)
                 mirror(name, a);
         });
-        require(results == 0, "a Torvane function raised an error or returned values");
+        check(results == 0, "a Torvane function raised an error or returned values");
         if (op % 6 == 2)
             checkFinish(bound);
     }
