@@ -2,6 +2,7 @@
 // calc functions aim with it.
 #include "aiming_solutions.h"
 #include "common/lua_module_export.h"
+#include "lua_sight.h"
 
 extern "C" {
 #include <lauxlib.h>
@@ -10,25 +11,12 @@ extern "C" {
 
 namespace {
 
-Vector3 toVector3(lua_State* L, int first)
-{
-    return {lua_tonumber(L, first), lua_tonumber(L, first + 1), lua_tonumber(L, first + 2)};
-}
-
 int pushSolution(lua_State* L, AimingSolution solution)
 {
     lua_pushnumber(L, solution.azimuth);
     lua_pushnumber(L, solution.elevation);
     lua_pushnumber(L, solution.range);
     return 3;
-}
-
-// prepareR(x, y, z, w): the body's orientation quaternion, vector part first.
-int prepareR(lua_State* L)
-{
-    sightMatrix = sightMatrixFromQuaternion(lua_tonumber(L, 1), lua_tonumber(L, 2), lua_tonumber(L, 3),
-                                            lua_tonumber(L, 4));
-    return 0;
 }
 
 // calcAzAndEl(p1, p2, p3, u1, u2, u3, o1, o2, o3, k, v0) -> azimuth, elevation, range:

@@ -1,6 +1,6 @@
 // The Lua module "FiringSolution": prepareR sets the sight's orientation,
 // solve aims the barrel where the round meets the target.
-#include "aiming/sight_matrix.h"
+#include "aiming/lua_sight.h"
 #include "common/lua_module_export.h"
 #include "intercept.h"
 
@@ -17,24 +17,11 @@ namespace {
 constexpr const char* badInput = "bad input";
 constexpr const char* outOfReach = "out of reach";
 
-Vector3 toVector3(lua_State* L, int first)
-{
-    return {lua_tonumber(L, first), lua_tonumber(L, first + 1), lua_tonumber(L, first + 2)};
-}
-
 int noSolution(lua_State* L, const char* reason)
 {
     lua_pushnil(L);
     lua_pushstring(L, reason);
     return 2;
-}
-
-// prepareR(x, y, z, w): the body's orientation quaternion, vector part first.
-int prepareR(lua_State* L)
-{
-    sightMatrix = sightMatrixFromQuaternion(lua_tonumber(L, 1), lua_tonumber(L, 2), lua_tonumber(L, 3),
-                                            lua_tonumber(L, 4));
-    return 0;
 }
 
 // solve(p1, p2, p3, u1, u2, u3, o1, o2, o3, k, v0 [, w1, w2, w3])

@@ -1,0 +1,8 @@
+#include "lua_sight.h"
+
+int prepareR(lua_State* L)
+{
+    sightMatrix = sightMatrixFromQuaternion(lua_tonumber(L, 1), lua_tonumber(L, 2), lua_tonumber(L, 3),
+                                            lua_tonumber(L, 4));
+    return 0;
+}
