@@ -12,7 +12,6 @@
 #include <vector>
 
 constexpr std::size_t slotCount = 50;
-constexpr std::size_t updatesPerFrame = 401;
 
 // The eight values the host received for one slot, in field order.
 struct PublishedSlot {

@@ -1,6 +1,7 @@
 // Torvane in a process that does not link the host library: the host is
 // absent, lacks an entry point, or comes and goes by dlopen.
 #include "lua_harness.h"
+#include "torvane_request_names.h"
 
 #include <dlfcn.h>
 #include <sys/wait.h>
@@ -88,7 +89,7 @@ TEST(TorvaneWithoutHost, LoadingTorvaneDoesNotLengthenTheHostLibrarysLife)
 {
     StandinHost host(STANDIN_HOST);
     void* module = loadLibrary(TORVANE_MODULE);
-    EXPECT_EQ(host.requests(), 402u);
+    EXPECT_EQ(host.requests(), requestsPerLoad);
     host.close();
     EXPECT_FALSE(isLoaded(hostSoname)) << "Torvane holds a reference on the host library";
     unloadLibrary(module);
@@ -101,7 +102,7 @@ TEST(TorvaneWithoutHost, EachLoadBindsAfreshToTheHostThenPresent)
     StandinHost host(STANDIN_HOST);
     module = loadLibrary(TORVANE_MODULE);
     runFrames(TORVANE_MODULE);
-    EXPECT_EQ(host.requests(), 402u);
-    EXPECT_EQ(host.updates(), 3 * 401u);
+    EXPECT_EQ(host.requests(), requestsPerLoad);
+    EXPECT_EQ(host.updates(), 3 * updatesPerFrame);
     unloadLibrary(module);
 }

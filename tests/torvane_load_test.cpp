@@ -24,7 +24,7 @@ TEST_F(TorvaneTest, LoadRequestsEveryParameterOnceInOrder)
 {
     const std::vector<std::string> names = requestNames();
     EXPECT_EQ(names, expectedRequestNames());
-    ASSERT_EQ(names.size(), 402u);
+    ASSERT_EQ(names.size(), requestsPerLoad);
     EXPECT_EQ(names[1], "VIS_CONTACT0ID");
     EXPECT_EQ(names[8], "VIS_CONTACT0VZ");
     EXPECT_EQ(names[9], "VIS_CONTACT1ID");
@@ -39,7 +39,7 @@ TEST_F(TorvaneTest, OpeningAgainFromAnyStateDoesNotRepeatTheLoad)
     LuaState other;
     openModule(other.L, TORVANE_MODULE, "luaopen_Torvane");
     ASSERT_TRUE(runLua(other.L, "Torvane.start() Torvane.finish()"));
-    EXPECT_EQ(cockpit_standin_request_count(), 402u);
+    EXPECT_EQ(cockpit_standin_request_count(), requestsPerLoad);
     EXPECT_EQ(cockpit_standin_update_count(), updatesPerFrame);
 }
 
@@ -54,7 +54,7 @@ TEST_F(TorvaneTest, ASecondCopyFromAnotherPathIsASecondExporterThatTakesOverTheT
 
     ASSERT_TRUE(lua("Torvane.start() Torvane.sendData(7, 1, 1, 1, 1)"));
     openModule(state->L, copy, "luaopen_Torvane");
-    EXPECT_EQ(cockpit_standin_request_count(), 804u) << "the copy runs its own load sequence";
+    EXPECT_EQ(cockpit_standin_request_count(), 2 * requestsPerLoad) << "the copy runs its own load sequence";
     ASSERT_TRUE(lua("Torvane.finish()"));
     EXPECT_EQ(lastPublishedFrame().slots[0].id, -1.0) << "the table's finish is the copy's, whose store is untouched";
 
@@ -94,7 +94,7 @@ TEST_F(TorvaneTest, RequireFindsTheModuleOnTheCpath)
         assert(t == Torvane and type(t.finish) == "function")
         t.start() t.finish()
     )"));
-    EXPECT_EQ(cockpit_standin_request_count(), 402u);
+    EXPECT_EQ(cockpit_standin_request_count(), requestsPerLoad);
     EXPECT_EQ(cockpit_standin_update_count(), updatesPerFrame);
 }
 
@@ -108,7 +108,7 @@ TEST_P(TorvaneHandleModes, EveryUpdateGoesThroughTheHandleTheHostGaveForItsName)
 {
     ASSERT_TRUE(lua("Torvane.start() for i = 0, 49 do Torvane.sendData(1000 + i, i, i + 0.25, i + 0.5, i + 0.75) end "
                     "Torvane.finish()"));
-    ASSERT_EQ(cockpit_standin_request_count(), 402u);
+    ASSERT_EQ(cockpit_standin_request_count(), requestsPerLoad);
     ASSERT_EQ(cockpit_standin_update_count(), updatesPerFrame);
     for (std::size_t u = 0; u < updatesPerFrame; ++u)
         EXPECT_EQ(cockpit_standin_update_handle(u), cockpit_standin_request_handle(u + 1)) << "update " << u;
@@ -146,16 +146,16 @@ TEST(TorvaneLifecycle, UnloadMakesNoHostCallAndFreesTheListsAndReloadRegistersAg
     for (std::size_t load = 1; load <= 3; ++load) {
         void* module = loadLibrary(TORVANE_MODULE);
         EXPECT_GT(alloc_hook::live(), liveBefore) << "the handle lists live while loaded";
-        EXPECT_EQ(cockpit_standin_request_count(), 402 * load);
+        EXPECT_EQ(cockpit_standin_request_count(), requestsPerLoad * load);
         unloadLibrary(module);
         EXPECT_FALSE(isLoaded(TORVANE_MODULE));
         EXPECT_EQ(alloc_hook::live(), liveBefore) << "unload left allocations behind";
-        EXPECT_EQ(cockpit_standin_request_count(), 402 * load) << "unload requested a handle";
+        EXPECT_EQ(cockpit_standin_request_count(), requestsPerLoad * load) << "unload requested a handle";
         EXPECT_EQ(cockpit_standin_update_count(), 0u) << "unload wrote a parameter";
     }
     const std::vector<std::string> expected = expectedRequestNames();
     for (std::size_t r = 0; r < cockpit_standin_request_count(); ++r)
-        EXPECT_EQ(cockpit_standin_request_name(r), expected[r % 402]);
+        EXPECT_EQ(cockpit_standin_request_name(r), expected[r % requestsPerLoad]);
 }
 
 // The N-th allocation of the load fails, for every N until the load needs
@@ -189,7 +189,7 @@ TEST(TorvaneLifecycle, AnAllocationFailureDuringLoadLeavesAnInertExporter)
         unloadLibrary(module);
         EXPECT_EQ(alloc_hook::live(), liveBefore);
         if (!failed) {
-            EXPECT_EQ(requests, 402u);
+            EXPECT_EQ(requests, requestsPerLoad);
             break;
         }
     }
@@ -220,7 +220,7 @@ void loadAndUnload(const std::string& path)
 {
     cockpit_standin_reset(cockpitStandinDistinctHandles);
     void* module = loadLibrary(path);
-    ASSERT_EQ(cockpit_standin_request_count(), 402u) << "the load sequence did not run";
+    ASSERT_EQ(cockpit_standin_request_count(), requestsPerLoad) << "the load sequence did not run";
     unloadLibrary(module);
 }
 

@@ -2,8 +2,14 @@
 // shared by the Linux and the Windows suites.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <vector>
+
+// The host calls of one load (the handle requests) and of one frame (the
+// updates), as the README gives them.
+constexpr std::size_t requestsPerLoad = 402;
+constexpr std::size_t updatesPerFrame = 401;
 
 inline std::vector<std::string> expectedRequestNames()
 {

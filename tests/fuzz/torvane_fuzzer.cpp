@@ -7,6 +7,7 @@
 // for its parameter and with the model's value to the bit. The inert copy
 // must never call the host.
 #include "exporter_model.h"
+#include "torvane_request_names.h"
 #include "fuzz_input.h"
 #include "host_standin/cockpit_standin.h"
 
@@ -118,7 +119,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
             symbol<double (*)(std::size_t)>(standin, "cockpit_standin_update_value"),
             symbol<void (*)()>(standin, "cockpit_standin_clear_updates")};
     openBound = symbol<lua_CFunction>(open(TORVANE_MODULE), "luaopen_Torvane");
-    check(host.requestCount() == 402, "the bound copy did not register");
+    check(host.requestCount() == requestsPerLoad, "the bound copy did not register");
     std::map<std::string, void*> byName;
     for (std::size_t r = 0; r < host.requestCount(); ++r)
         byName[host.requestName(r)] = host.requestHandle(r);

@@ -196,11 +196,11 @@ TEST(TorvaneDll, RegistersEveryParameterAndPublishesFrames)
     torvane.call("sendData", {4294967301.0, 4294967295.0, 1, 1, 1});
     torvane.call("finish", {});
 
-    ASSERT_EQ(host.updateCount(), 2 * 401u);
+    ASSERT_EQ(host.updateCount(), 2 * updatesPerFrame);
     for (std::size_t u = 0; u < host.updateCount(); ++u) {
-        EXPECT_EQ(host.updateHandle(u), host.requestHandle(1 + u % 401)) << "update " << u;
+        EXPECT_EQ(host.updateHandle(u), host.requestHandle(1 + u % updatesPerFrame)) << "update " << u;
     }
-    const std::size_t frame = 401;
+    const std::size_t frame = updatesPerFrame;
     const double slot0[] = {17, 102, 50, 9, 4, 10, 0, -5};
     for (int f = 0; f < 8; ++f) {
         EXPECT_EQ(host.updateValue(frame + f), slot0[f]) << "worked example, field " << f;
@@ -223,7 +223,7 @@ TEST(TorvaneDll, EachLoadRegistersAgainAndHoldsNoReferenceOnTheHost)
         Module first(L"Torvane.dll", "luaopen_Torvane", "Torvane");
     }
     Module torvane(L"Torvane.dll", "luaopen_Torvane", "Torvane");
-    EXPECT_EQ(host.requestCount(), 2 * 402u);
+    EXPECT_EQ(host.requestCount(), 2 * requestsPerLoad);
     host.close();
     EXPECT_FALSE(loaded(L"CockpitBase.dll")) << "Torvane lengthens the host library's life";
 }
@@ -236,7 +236,7 @@ TEST(TorvaneDll, AgreesWithTheExporterModel)
 {
     Host host;
     Module torvane(L"Torvane.dll", "luaopen_Torvane", "Torvane");
-    ASSERT_EQ(host.requestCount(), 402u);
+    ASSERT_EQ(host.requestCount(), requestsPerLoad);
     exporter_model::Exporter model;
     std::mt19937_64 random(7);
     auto pick = [&](std::size_t n) { return std::uniform_int_distribution<std::size_t>(0, n - 1)(random); };
@@ -284,7 +284,7 @@ TEST(TorvaneDll, FreesItsHandleListsAtFreeLibrary)
     Host host;
     torvaneAllocationControl = {0, 0, 0, 0};
     Module torvane(L"allocation_hook\\Torvane.dll", "luaopen_Torvane", "Torvane");
-    EXPECT_EQ(host.requestCount(), 402u);
+    EXPECT_EQ(host.requestCount(), requestsPerLoad);
     EXPECT_GT(torvaneAllocationControl.live, 0) << "the handle lists live while loaded";
     runFrames(torvane);
     torvane.close();
@@ -305,9 +305,9 @@ TEST(TorvaneDll, AnAllocationFailureAnywhereInTheLoadLeavesAnInertExporter)
         if (failed) {
             EXPECT_EQ(torvaneAllocationControl.live, 0) << "allocation " << failAt << " failed and the lists stayed";
         }
-        EXPECT_LE(host.requestCount(), 402u);
+        EXPECT_LE(host.requestCount(), requestsPerLoad);
         runFrames(torvane);
-        EXPECT_EQ(host.updateCount(), failed ? 0u : 2 * 401u) << "allocation " << failAt;
+        EXPECT_EQ(host.updateCount(), failed ? 0u : 2 * updatesPerFrame) << "allocation " << failAt;
         torvane.close();
         EXPECT_EQ(torvaneAllocationControl.live, 0) << "allocation " << failAt;
         if (!failed || HasFailure())
