@@ -146,11 +146,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     lua_call(L, 0, 1);
     const int module = lua_gettop(L);
     while (!in.empty()) {
-        switch (in.byte() % 4) {
-        case 0:
+        // An input byte picks prepareR, a shot built backwards, or (twice as
+        // often) solve with arguments of every kind.
+        enum Operation { prepareROperation, backwardsOperation, operations = 4 };
+        switch (in.byte() % operations) {
+        case prepareROperation:
             check(callWithArguments(L, module, "prepareR", in) == 0, "prepareR raised an error or returned values");
             break;
-        case 1:
+        case backwardsOperation:
             checkBuiltBackwards(module, in);
             break;
         default: {

@@ -182,26 +182,29 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     lua_pushcfunction(L, openQuessar);
     lua_call(L, 0, 1);
     const int module = lua_gettop(L);
-    const char* functions[] = {"prepareR", "calcAzAndEl", "calcAzAndElDirect"};
+    // An input byte picks the function; the calc functions take 11 and 3
+    // arguments.
+    enum Operation { prepareROperation, leadOperation, directOperation, operations };
+    const char* const functions[operations] = {"prepareR", "calcAzAndEl", "calcAzAndElDirect"};
     while (!in.empty()) {
-        const int op = in.byte() % 3;
+        const int op = in.byte() % operations;
         Expected expected{};
         bool checkable = false;
         const int results = callWithArguments(L, module, functions[op], in, [&](const Arguments& g) {
-            if (op == 0) {
+            if (op == prepareROperation) {
                 oriented = true;
                 for (int i = 0; i < 4; ++i)
                     quaternion[i] = g.number(i + 1);
                 return;
             }
-            checkable = finiteInputs(g, op == 1 ? 11 : 3);
+            checkable = finiteInputs(g, op == leadOperation ? 11 : 3);
             if (checkable)
-                expected = op == 1 ? lead(g) : direct(g);
-            checked = {functions[op], op == 1 ? 11 : 3, {}};
+                expected = op == leadOperation ? lead(g) : direct(g);
+            checked = {functions[op], op == leadOperation ? 11 : 3, {}};
             for (int i = 0; i < checked.count; ++i)
                 checked.arguments[i] = g.number(i + 1);
         });
-        if (op == 0) {
+        if (op == prepareROperation) {
             check(results == 0, "prepareR raised an error or returned values");
             continue;
         }

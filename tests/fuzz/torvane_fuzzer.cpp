@@ -8,6 +8,8 @@
 // must never call the host.
 #include "exporter_model.h"
 #include "torvane_request_names.h"
+
+#include <iterator>
 #include "fuzz_input.h"
 #include "host_standin/cockpit_standin.h"
 
@@ -144,12 +146,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (bound)
         model.start();
 
-    const char* functions[] = {"start", "sendData", "finish", "setUpdateRate", "ExportInit"};
+    // An input byte picks one of the module's functions, or a burst; the
+    // rest of the byte sizes the burst.
+    const char* const functions[] = {"start", "sendData", "finish", "setUpdateRate", "ExportInit"};
+    constexpr int burstOperation = static_cast<int>(std::size(functions));
+    constexpr int operations = burstOperation + 1;
     while (!in.empty()) {
         const std::uint8_t op = in.byte();
-        if (op % 6 == 5) {
+        const int operation = op % operations;
+        if (operation == burstOperation) {
             // A burst of contacts, past the 50 slots of a frame.
-            const int burst = 40 + op / 6 % 30;
+            const int burst = 40 + op / operations % 30;
             for (int i = 0; i < burst; ++i) {
                 lua_getfield(L, module, "sendData");
                 lua_pushnumber(L, i);
@@ -161,13 +168,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             }
             continue;
         }
-        const std::string name = functions[op % 6];
+        const std::string name = functions[operation];
         const int results = callWithArguments(L, module, name.c_str(), in, [&](const Arguments& a) {
             if (bound)
                 mirror(name, a);
         });
         check(results == 0, "a Torvane function raised an error or returned values");
-        if (op % 6 == 2)
+        if (name == "finish")
             checkFinish(bound);
     }
     lua_settop(L, 0);
