@@ -1,5 +1,7 @@
 #include "torvane_fixture.h"
 
+#include <cstdio>
+
 PublishedFrame publishedFrame(std::size_t index)
 {
     PublishedFrame frame{};
@@ -40,4 +42,16 @@ void TorvaneTest::unload()
     unloadLibrary(module);
     module = nullptr;
     EXPECT_FALSE(isLoaded(TORVANE_MODULE)) << "Torvane stayed in the process after its last dlclose";
+}
+
+::testing::AssertionResult TorvaneTest::sendFrame(std::initializer_list<std::array<double, 5>> contacts)
+{
+    std::string code = "Torvane.start()";
+    for (const auto& c : contacts) {
+        char call[200];
+        std::snprintf(call, sizeof call, " Torvane.sendData(%.17g, %.17g, %.17g, %.17g, %.17g)", c[0], c[1], c[2], c[3],
+                      c[4]);
+        code += call;
+    }
+    return lua(code + " Torvane.finish()");
 }

@@ -7,6 +7,7 @@
 #include "torvane_request_names.h"
 
 #include <array>
+#include <initializer_list>
 #include <memory>
 #include <string>
 #include <vector>
@@ -36,6 +37,10 @@ protected:
     void load(int handleMode);
     void unload();
     ::testing::AssertionResult lua(const std::string& code) { return runLua(state->L, code); }
+
+    // One frame through Lua: start, a sendData per contact
+    // {id, type, x, y, z}, finish.
+    ::testing::AssertionResult sendFrame(std::initializer_list<std::array<double, 5>> contacts);
 
     void* module = nullptr;
     std::unique_ptr<LuaState> state;

@@ -41,8 +41,7 @@ TEST_F(TorvaneTest, VelocityIsOneSubtractionAndOneDivision)
 
 TEST_F(TorvaneTest, SendDataFillsSlotsInCallOrder)
 {
-    ASSERT_TRUE(lua("Torvane.start() Torvane.sendData(7, 3, 1.5, 2.5, 3.5) Torvane.sendData(8, 4, -1, -2, -3) "
-                    "Torvane.finish()"));
+    ASSERT_TRUE(sendFrame({{7, 3, 1.5, 2.5, 3.5}, {8, 4, -1, -2, -3}}));
     const PublishedFrame frame = lastPublishedFrame();
     EXPECT_EQ(frame.slots[0].id, 7.0);
     EXPECT_EQ(frame.slots[0].type, 3.0);
@@ -109,8 +108,8 @@ TEST_F(TorvaneTest, DuplicatesMatchTheLowestPreviousSlotAndTypeIsIgnored)
 
 TEST_F(TorvaneTest, FrameWithoutStartGoesOnFillingBehindTheLastOne)
 {
-    ASSERT_TRUE(lua("Torvane.start() Torvane.sendData(1, 1, 1, 1, 1) Torvane.sendData(2, 2, 2, 2, 2) Torvane.finish() "
-                    "Torvane.sendData(3, 3, 3, 3, 3) Torvane.finish()"));
+    ASSERT_TRUE(sendFrame({{1, 1, 1, 1, 1}, {2, 2, 2, 2, 2}}));
+    ASSERT_TRUE(lua("Torvane.sendData(3, 3, 3, 3, 3) Torvane.finish()"));
     const PublishedFrame frame = lastPublishedFrame();
     EXPECT_EQ(frame.slots[0].id, 1.0);
     EXPECT_EQ(frame.slots[1].id, 2.0);
@@ -139,7 +138,8 @@ TEST_F(TorvaneTest, FinishTwicePublishesTheSameFrameAgain)
 
 TEST_F(TorvaneTest, EmptyFramePublishesAllFiftySlots)
 {
-    ASSERT_TRUE(lua("Torvane.start() Torvane.sendData(4, 6, 1, 2, 3) Torvane.finish() Torvane.start() Torvane.finish()"));
+    ASSERT_TRUE(sendFrame({{4, 6, 1, 2, 3}}));
+    ASSERT_TRUE(sendFrame({}));
     const PublishedFrame frame = lastPublishedFrame();
     EXPECT_EQ(frame.slots[0].id, -1.0);
     EXPECT_EQ(frame.slots[0].x, 1.0);
