@@ -54,7 +54,7 @@ void publishFrame(ExporterState& state)
     for (ContactSlot& slot : state.currentFrame)
         estimateVelocity(slot, state.previousFrame, state.updateInterval);
 
-    const bool bound = state.cockpit.updateParameterWithNumber != nullptr;
+    const bool bound = isBound(state.cockpit);
     for (std::size_t i = 0; i < contactSlotCount; ++i) {
         if (bound)
             publishSlot(state, i);

@@ -1,34 +1,27 @@
 // Runs while the platform loads the library, before any Lua call: binds the
-// host and registers every parameter the exporter will write. The handle
-// lists are released when the library is unloaded.
+// host and registers every parameter the exporter will write.
 #include "exporter_state.h"
 
 #include <new>
 #include <string>
+#include <utility>
 
 ExporterState exporterState{};
 
 namespace {
 
-ParameterHandle requestHandle(const ExporterState& state, const std::string& name)
+ParameterHandle requestHandle(const CockpitApi& cockpit, const std::string& name)
 {
-    return state.cockpit.getParameterHandle(name.c_str());
+    return cockpit.getParameterHandle(name.c_str());
 }
 
-void registerContactParameters(ExporterState& state)
+void registerContactParameters(const CockpitApi& cockpit, ContactParameterHandles& handles)
 {
     for (std::size_t slot = 0; slot < contactSlotCount; ++slot) {
         const std::string slotPrefix = contactParameterPrefix + std::to_string(slot);
         for (std::size_t field = 0; field < contactFieldCount; ++field)
-            state.contactParameterHandles[field].push_back(
-                requestHandle(state, slotPrefix + contactFieldSuffixes[field]));
+            handles[field].push_back(requestHandle(cockpit, slotPrefix + contactFieldSuffixes[field]));
     }
-}
-
-void releaseHandleLists(ExporterState& state)
-{
-    for (auto& list : state.contactParameterHandles)
-        std::vector<ParameterHandle>().swap(list);
 }
 
 void runLoadSequence(ExporterState& state)
@@ -45,29 +38,33 @@ void runLoadSequence(ExporterState& state)
         slot.id = emptySlotId;
     if (!isBound(cockpit))
         return;
-    // A failed allocation must not escape the library's initialisation and
-    // end the host process: by decision, the lists are undone and the
-    // exporter stays inert instead. The host has then seen some requests,
-    // and will see no update.
+    // The handles are gathered apart and handed to the state only once all
+    // are in, so the state is either bound and complete or untouched. A
+    // failed allocation must not escape the library's initialisation and
+    // end the host process: by decision, the exporter stays inert instead,
+    // and the lists gathered so far go with the stack. The host has then
+    // seen some requests, and will see no update. Each list has one owner
+    // at a time and is freed by its own destructor: here on failure, with
+    // the state when the library is unloaded.
     try {
-        for (auto& list : state.contactParameterHandles)
+        ContactParameterHandles handles;
+        for (auto& list : handles)
             list.reserve(contactSlotCount);
+        const ParameterHandle crosstalkHandle = requestHandle(cockpit, crosstalkParameterName);
+        registerContactParameters(cockpit, handles);
+        const ParameterHandle updateFlagHandle = requestHandle(cockpit, updateFlagParameterName);
         state.cockpit = cockpit;
-        state.crosstalkHandle = requestHandle(state, crosstalkParameterName);
-        registerContactParameters(state);
-        state.updateFlagHandle = requestHandle(state, updateFlagParameterName);
+        state.crosstalkHandle = crosstalkHandle;
+        state.contactParameterHandles = std::move(handles);
+        state.updateFlagHandle = updateFlagHandle;
     } catch (const std::bad_alloc&) {
-        state.cockpit = CockpitApi{};
-        releaseHandleLists(state);
     }
 }
 
-// Constructed after `exporterState` (same file, later definition) and
-// destroyed before it; its destructor is registered for the unload only once
-// the load sequence has completed.
+// Constructed after `exporterState` (same file, later definition), so the
+// state is there when the load sequence fills it in.
 struct LoadSequence {
     LoadSequence() { runLoadSequence(exporterState); }
-    ~LoadSequence() { releaseHandleLists(exporterState); }
 };
 
 const LoadSequence loadSequence;
