@@ -1,15 +1,21 @@
-// An independent model of the contact exporter as the host sees it: what a
-// frame's 401 updates must be, given the calls a script made. Written from
-// the exporter's documented behaviour, sharing no code with it; the
-// differential test and the exporter fuzzer drive both with the same calls.
+// An independent model of the contact exporter as the host sees it: the
+// parameters a load must request, in order, and what a frame's updates must
+// be, given the calls a script made. Written from the exporter's documented
+// behaviour, sharing no code with it; the Linux and Windows suites and the
+// exporter fuzzer drive both with the same calls (tests/host_log.h compares
+// them).
 #pragma once
 
 #include <array>
-#include <cmath>
-#include <cstring>
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
+
+// The host calls of one load (the handle requests) and of one frame (the
+// updates), as the README gives them.
+constexpr std::size_t requestsPerLoad = 402;
+constexpr std::size_t updatesPerFrame = 401;
 
 namespace exporter_model {
 
@@ -38,13 +44,13 @@ inline const std::vector<std::string>& parameterNames()
     return names;
 }
 
-// Equal as the host must see them: to the bit, signed zeros told apart,
-// any NaN equal to any NaN.
-inline bool sameValue(double expected, double actual)
+// The parameters a load requests, in the order it requests them: the
+// crosstalk parameter, then those a frame writes.
+inline std::vector<std::string> requestNames()
 {
-    if (std::isnan(expected) || std::isnan(actual))
-        return std::isnan(expected) && std::isnan(actual);
-    return std::memcmp(&expected, &actual, sizeof expected) == 0;
+    std::vector<std::string> names{"CROSSTALKTEST"};
+    names.insert(names.end(), parameterNames().begin(), parameterNames().end());
+    return names;
 }
 
 struct Update {

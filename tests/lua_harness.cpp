@@ -77,9 +77,7 @@ std::vector<double> evalNumbers(lua_State* L, const std::string& expression)
 
 ::testing::AssertionResult sameDouble(double expected, double actual)
 {
-    if (std::isnan(expected) && std::isnan(actual))
-        return ::testing::AssertionSuccess();
-    if (bitsOf(expected) == bitsOf(actual))
+    if (sameBits(expected, actual))
         return ::testing::AssertionSuccess();
     return ::testing::AssertionFailure() << "expected " << expected << " (bits " << std::hex << bitsOf(expected)
                                          << "), got " << actual << " (bits " << bitsOf(actual) << ")";

@@ -1,10 +1,10 @@
 // Real Lua states and really loaded modules, for tests.
 #pragma once
 
+#include "bits.h"
+
 #include <gtest/gtest.h>
 
-#include <cstdint>
-#include <cstring>
 #include <string>
 
 extern "C" {
@@ -37,12 +37,5 @@ void openModule(lua_State* L, const std::string& path, const std::string& openFu
 // Evaluates an expression and returns its results as numbers.
 std::vector<double> evalNumbers(lua_State* L, const std::string& expression);
 
-// Equal to the bit, with every NaN equal to every other.
+// sameBits, with the bits of both in the message when they differ.
 ::testing::AssertionResult sameDouble(double expected, double actual);
-
-inline std::uint64_t bitsOf(double value)
-{
-    std::uint64_t bits;
-    std::memcpy(&bits, &value, sizeof bits);
-    return bits;
-}

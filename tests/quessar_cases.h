@@ -2,6 +2,10 @@
 // Linux suite (through real Lua) and the Windows suite (through the DLL).
 #pragma once
 
+#include "bits.h"
+
+#include <gtest/gtest.h>
+
 #include <cmath>
 #include <limits>
 #include <string>
@@ -14,6 +18,17 @@ struct Expected {
     double value;
     double tolerance = 0.0;
 };
+
+// The one judgement of a result against its expected value, for both suites.
+inline ::testing::AssertionResult matches(Expected expected, double actual)
+{
+    if (expected.tolerance == 0.0 ? sameBits(expected.value, actual)
+                                  : std::fabs(expected.value - actual) <= expected.tolerance)
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "expected " << expected.value << " +- " << expected.tolerance << " (bits "
+                                         << std::hex << bitsOf(expected.value) << "), got " << actual << " (bits "
+                                         << bitsOf(actual) << ")";
+}
 
 enum class Sight { zeroMatrix, identity, quarterTurn, zeroQuaternion };
 

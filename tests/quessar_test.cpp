@@ -2,7 +2,7 @@
 // values, and agreement with an independent rotation and ballistics.
 #include "lua_harness.h"
 #include "quessar_cases.h"
-#include "pins/quessar_pins.h"
+#include "pins/pinned_calls.h"
 
 #include <cmath>
 #include <limits>
@@ -33,16 +33,6 @@ protected:
 };
 
 using namespace quessar_cases;
-
-::testing::AssertionResult matches(Expected expected, double actual)
-{
-    if (expected.tolerance == 0.0)
-        return sameDouble(expected.value, actual);
-    if (std::fabs(expected.value - actual) <= expected.tolerance)
-        return ::testing::AssertionSuccess();
-    return ::testing::AssertionFailure() << "expected " << expected.value << " +- " << expected.tolerance << ", got "
-                                         << actual;
-}
 
 // Lua source for a number, NaN, infinities and -0 included.
 std::string luaNumber(double value)
@@ -309,20 +299,13 @@ TEST_F(QuessarTest, LeadPointIsWhereTheTargetIsAfterTheFlight)
 
 namespace {
 
-double fromBits(std::uint64_t bits)
-{
-    double value;
-    std::memcpy(&value, &bits, sizeof value);
-    return value;
-}
-
-std::vector<double> callQuessar(lua_State* L, const char* name, const std::uint64_t* arguments, int count)
+std::vector<double> callQuessar(lua_State* L, const char* name, const std::vector<double>& arguments)
 {
     lua_getglobal(L, "Quessar");
     lua_getfield(L, -1, name);
-    for (int i = 0; i < count; ++i)
-        lua_pushnumber(L, fromBits(arguments[i]));
-    EXPECT_EQ(lua_pcall(L, count, LUA_MULTRET, 0), 0);
+    for (double a : arguments)
+        lua_pushnumber(L, a);
+    EXPECT_EQ(lua_pcall(L, static_cast<int>(arguments.size()), LUA_MULTRET, 0), 0);
     std::vector<double> results;
     for (int i = 2; i <= lua_gettop(L); ++i)
         results.push_back(lua_tonumber(L, i));
@@ -337,22 +320,14 @@ std::vector<double> callQuessar(lua_State* L, const char* name, const std::uint6
 // come first, while the freshly loaded module has had no prepareR.
 TEST_F(QuessarTest, ResultsArePinnedToTheBit)
 {
-    using quessar_pins::pinnedAims;
-    for (bool zeroMatrix : {true, false}) {
-        for (const auto& pin : pinnedAims) {
-            if (pin.zeroMatrix != zeroMatrix)
-                continue;
-            if (!pin.zeroMatrix) {
-                EXPECT_TRUE(callQuessar(state->L, "prepareR", pin.quaternion, 4).empty());
-            }
-            const std::vector<double> got = pin.lead ? callQuessar(state->L, "calcAzAndEl", pin.arguments, 11)
-                                                     : callQuessar(state->L, "calcAzAndElDirect", pin.arguments, 3);
-            ASSERT_EQ(got.size(), 3u);
-            const std::size_t index = static_cast<std::size_t>(&pin - pinnedAims);
-            for (int r = 0; r < 3; ++r)
-                EXPECT_TRUE(sameDouble(fromBits(pin.results[r]), got[r]))
-                    << "pinned case " << index << ", result " << r << (pin.lead ? " of calcAzAndEl" : " of calcAzAndElDirect");
+    for (const PinnedCall& call : pinnedCalls()) {
+        if (!call.quaternion.empty()) {
+            EXPECT_TRUE(callQuessar(state->L, "prepareR", call.quaternion).empty());
         }
+        const std::vector<double> got = callQuessar(state->L, call.function, call.arguments);
+        ASSERT_EQ(got.size(), 3u);
+        for (int r = 0; r < 3; ++r)
+            EXPECT_TRUE(sameDouble(call.results[r], got[r])) << describe(call) << ", result " << r;
     }
 }
 

@@ -4,7 +4,8 @@
 
 #include "host_standin/cockpit_standin.h"
 #include "lua_harness.h"
-#include "torvane_request_names.h"
+#include "exporter_model.h"
+#include "standin_control.h"
 
 #include <array>
 #include <initializer_list>

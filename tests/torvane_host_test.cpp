@@ -1,7 +1,8 @@
 // Torvane in a process that does not link the host library: the host is
 // absent, lacks an entry point, or comes and goes by dlopen.
+#include "exporter_model.h"
 #include "lua_harness.h"
-#include "torvane_request_names.h"
+#include "standin_control.h"
 
 #include <dlfcn.h>
 #include <sys/wait.h>
@@ -13,25 +14,23 @@ constexpr char hostSoname[] = "libCockpitBase.so";
 
 // The stand-in host, loaded by path, read through its control interface.
 struct StandinHost {
-    explicit StandinHost(const std::string& path) : library(loadLibrary(path)) {}
+    explicit StandinHost(const std::string& path) : library(loadLibrary(path))
+    {
+        std::string missing;
+        control = bindStandinControl([this](const char* name) { return dlsym(library, name); }, missing);
+        EXPECT_EQ(missing, "") << "the stand-in's control interface";
+    }
     ~StandinHost() { close(); }
     void close()
     {
         unloadLibrary(library);
         library = nullptr;
     }
-    std::size_t requests() const { return call<std::size_t>("cockpit_standin_request_count"); }
-    std::size_t updates() const { return call<std::size_t>("cockpit_standin_update_count"); }
-
-    template <typename Result>
-    Result call(const char* name) const
-    {
-        auto function = reinterpret_cast<Result (*)()>(dlsym(library, name));
-        EXPECT_NE(function, nullptr) << name;
-        return function != nullptr ? function() : Result{};
-    }
+    std::size_t requests() const { return control.requestCount(); }
+    std::size_t updates() const { return control.updateCount(); }
 
     void* library;
+    StandinControl control{};
 };
 
 void runFrames(const std::string& modulePath)

@@ -1,5 +1,6 @@
 // What the host sees while Torvane loads and unloads, and the module table.
 #include "alloc_hook.h"
+#include "host_log.h"
 #include "torvane_fixture.h"
 
 #include <cstdio>
@@ -10,7 +11,7 @@
 
 namespace {
 
-std::vector<std::string> requestNames()
+std::vector<std::string> requestLog()
 {
     std::vector<std::string> names;
     for (std::size_t i = 0; i < cockpit_standin_request_count(); ++i)
@@ -22,8 +23,8 @@ std::vector<std::string> requestNames()
 
 TEST_F(TorvaneTest, LoadRequestsEveryParameterOnceInOrder)
 {
-    const std::vector<std::string> names = requestNames();
-    EXPECT_EQ(names, expectedRequestNames());
+    const std::vector<std::string> names = requestLog();
+    EXPECT_EQ(requestLogDifference(linkedStandinControl()), "");
     ASSERT_EQ(names.size(), requestsPerLoad);
     EXPECT_EQ(names[1], "VIS_CONTACT0ID");
     EXPECT_EQ(names[8], "VIS_CONTACT0VZ");
@@ -153,9 +154,8 @@ TEST(TorvaneLifecycle, UnloadMakesNoHostCallAndFreesTheListsAndReloadRegistersAg
         EXPECT_EQ(cockpit_standin_request_count(), requestsPerLoad * load) << "unload requested a handle";
         EXPECT_EQ(cockpit_standin_update_count(), 0u) << "unload wrote a parameter";
     }
-    const std::vector<std::string> expected = expectedRequestNames();
-    for (std::size_t r = 0; r < cockpit_standin_request_count(); ++r)
-        EXPECT_EQ(cockpit_standin_request_name(r), expected[r % requestsPerLoad]);
+    for (std::size_t load = 0; load < 3; ++load)
+        EXPECT_EQ(requestLogDifference(linkedStandinControl(), load * requestsPerLoad), "") << "load " << load + 1;
 }
 
 // The N-th allocation of the load fails, for every N until the load needs

@@ -1,11 +1,10 @@
 // Torvane against an independent model of the exporter: random frame
 // sequences from fixed seeds, every host event compared to the bit.
-#include "exporter_model.h"
+#include "host_log.h"
 #include "torvane_fixture.h"
 
 #include <cmath>
 #include <limits>
-#include <map>
 #include <random>
 
 namespace {
@@ -23,7 +22,8 @@ struct Driver {
     lua_State* L;
     std::mt19937_64 random;
     exporter_model::Exporter model;
-    std::map<std::string, void*> handles;
+    StandinControl host = linkedStandinControl();
+    std::vector<void*> handles = parameterHandles(host);
     std::size_t checkedUpdates = 0;
     int frame = 0;
 
@@ -88,15 +88,7 @@ struct Driver {
 
     void compareFrame(const std::vector<exporter_model::Update>& expected)
     {
-        ASSERT_EQ(cockpit_standin_update_count(), checkedUpdates + expected.size()) << "frame " << frame;
-        for (std::size_t u = 0; u < expected.size(); ++u) {
-            const std::size_t logged = checkedUpdates + u;
-            const std::string& name = exporter_model::parameterNames()[expected[u].parameter];
-            ASSERT_EQ(cockpit_standin_update_handle(logged), handles.at(name))
-                << "frame " << frame << ", update " << u << " should write " << name;
-            ASSERT_TRUE(sameDouble(expected[u].value, cockpit_standin_update_value(logged)))
-                << "frame " << frame << ", " << name;
-        }
+        ASSERT_EQ(frameDifference(host, checkedUpdates, handles, expected), "") << "frame " << frame;
         checkedUpdates += expected.size();
     }
 
@@ -178,13 +170,9 @@ TEST_F(TorvaneTest, AgreesWithAnIndependentModelOnRandomFrameSequences)
             unload();
             load(cockpitStandinDistinctHandles);
         }
-        const std::vector<std::string> names = expectedRequestNames();
-        ASSERT_EQ(cockpit_standin_request_count(), names.size());
-        Driver driver{state->L, std::mt19937_64(seed), {}, {}, 0, 0};
-        for (std::size_t r = 0; r < names.size(); ++r) {
-            ASSERT_EQ(cockpit_standin_request_name(r), names[r]) << "request " << r;
-            driver.handles[names[r]] = cockpit_standin_request_handle(r);
-        }
+        ASSERT_EQ(cockpit_standin_request_count(), requestsPerLoad);
+        ASSERT_EQ(requestLogDifference(linkedStandinControl()), "");
+        Driver driver{state->L, std::mt19937_64(seed), {}};
         driver.run(40);
         if (HasFatalFailure())
             return;

@@ -6,34 +6,20 @@
 // exactly the model's 401 updates, each through the handle the host issued
 // for its parameter and with the model's value to the bit. The inert copy
 // must never call the host.
-#include "exporter_model.h"
-#include "torvane_request_names.h"
-
-#include <iterator>
 #include "fuzz_input.h"
-#include "host_standin/cockpit_standin.h"
+#include "host_log.h"
 
 #include <dlfcn.h>
 #include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
-#include <map>
+#include <iterator>
 #include <string>
 
 namespace {
 
-struct Host {
-    std::size_t (*requestCount)();
-    const char* (*requestName)(std::size_t);
-    void* (*requestHandle)(std::size_t);
-    std::size_t (*updateCount)();
-    void* (*updateHandle)(std::size_t);
-    double (*updateValue)(std::size_t);
-    void (*clearUpdates)();
-};
-
-Host host;
+StandinControl host;
 // The handle the host issued for each parameter a frame writes.
 std::vector<void*> handleOf;
 lua_CFunction openBound = nullptr;
@@ -75,17 +61,10 @@ void checkFinish(bool bound)
         check(host.updateCount() == 0, "the inert exporter called the host");
         return;
     }
-    const std::vector<exporter_model::Update> expected = model.finish();
-    check(host.updateCount() == expected.size(), "a frame is not 401 updates");
-    for (std::size_t u = 0; u < expected.size(); ++u) {
-        check(host.updateHandle(u) == handleOf[expected[u].parameter], "an update went through the wrong handle");
-        if (!exporter_model::sameValue(expected[u].value, host.updateValue(u))) {
-            std::fprintf(stderr, "%s: expected %.17g, got %.17g\n",
-                         exporter_model::parameterNames()[expected[u].parameter].c_str(), expected[u].value,
-                         host.updateValue(u));
-            check(false, "a published value differs from the model's");
-        }
-    }
+    const std::string difference = frameDifference(host, 0, handleOf, model.finish());
+    if (!difference.empty())
+        std::fprintf(stderr, "%s\n", difference.c_str());
+    check(difference.empty(), "the host's updates differ from the model's");
     host.clearUpdates();
 }
 
@@ -112,21 +91,14 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
     std::filesystem::remove(inertCopy);
 
     void* standin = open(STANDIN_HOST);
-    symbol<void (*)(int)>(standin, "cockpit_standin_reset")(cockpitStandinDistinctHandles);
-    host = {symbol<std::size_t (*)()>(standin, "cockpit_standin_request_count"),
-            symbol<const char* (*)(std::size_t)>(standin, "cockpit_standin_request_name"),
-            symbol<void* (*)(std::size_t)>(standin, "cockpit_standin_request_handle"),
-            symbol<std::size_t (*)()>(standin, "cockpit_standin_update_count"),
-            symbol<void* (*)(std::size_t)>(standin, "cockpit_standin_update_handle"),
-            symbol<double (*)(std::size_t)>(standin, "cockpit_standin_update_value"),
-            symbol<void (*)()>(standin, "cockpit_standin_clear_updates")};
+    std::string missing;
+    host = bindStandinControl([standin](const char* name) { return dlsym(standin, name); }, missing);
+    check(missing.empty(), "the stand-in's control interface is incomplete");
+    host.reset(cockpitStandinDistinctHandles);
     openBound = symbol<lua_CFunction>(open(TORVANE_MODULE), "luaopen_Torvane");
     check(host.requestCount() == requestsPerLoad, "the bound copy did not register");
-    std::map<std::string, void*> byName;
-    for (std::size_t r = 0; r < host.requestCount(); ++r)
-        byName[host.requestName(r)] = host.requestHandle(r);
-    for (const std::string& name : exporter_model::parameterNames())
-        handleOf.push_back(byName.at(name));
+    check(requestLogDifference(host).empty(), "the bound copy's requests differ from the model's");
+    handleOf = parameterHandles(host);
     // One Lua state for every input, collected after each.
     L = luaL_newstate();
     return 0;

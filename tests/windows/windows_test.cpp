@@ -4,11 +4,10 @@
 // cleanly; Melquist gives the Linux suite's results; FiringSolution's aims
 // hit, judged by the sight-tuning reference trajectory.
 #include "allocation_control.h"
-#include "exporter_model.h"
+#include "host_log.h"
 #include "lua_standin.h"
-#include "pins/quessar_pins.h"
+#include "pins/pinned_calls.h"
 #include "quessar_cases.h"
-#include "torvane_request_names.h"
 #include "trajectory.h"
 #include "true_solution.h"
 
@@ -41,20 +40,24 @@ Function entry(HMODULE library, const char* name)
 }
 
 // The stand-in host, loaded by path and read through its control interface.
-struct Host {
-    explicit Host(const wchar_t* path = L"CockpitBase.dll") : library(LoadLibraryW(path))
+struct Host : StandinControl {
+    explicit Host(const wchar_t* path = L"CockpitBase.dll") : StandinControl{}, library(LoadLibraryW(path))
     {
         EXPECT_NE(library, nullptr) << "the stand-in host loads";
         if (library == nullptr)
             return;
-        reset = entry<void (*)(int)>(library, "cockpit_standin_reset");
-        requestCount = entry<std::size_t (*)()>(library, "cockpit_standin_request_count");
-        requestName = entry<const char* (*)(std::size_t)>(library, "cockpit_standin_request_name");
-        requestHandle = entry<void* (*)(std::size_t)>(library, "cockpit_standin_request_handle");
-        updateCount = entry<std::size_t (*)()>(library, "cockpit_standin_update_count");
-        updateHandle = entry<void* (*)(std::size_t)>(library, "cockpit_standin_update_handle");
-        updateValue = entry<double (*)(std::size_t)>(library, "cockpit_standin_update_value");
-        reset(0);
+        std::string missing;
+        static_cast<StandinControl&>(*this) = bindStandinControl(
+            [this](const char* name) {
+                FARPROC address = GetProcAddress(library, name);
+                void* pointer;
+                static_assert(sizeof pointer == sizeof address);
+                std::memcpy(&pointer, &address, sizeof pointer);
+                return pointer;
+            },
+            missing);
+        EXPECT_EQ(missing, "") << "the stand-in's control interface";
+        reset(cockpitStandinDistinctHandles);
     }
     ~Host() { close(); }
     Host(const Host&) = delete;
@@ -68,13 +71,6 @@ struct Host {
     }
 
     HMODULE library;
-    void (*reset)(int) = nullptr;
-    std::size_t (*requestCount)() = nullptr;
-    const char* (*requestName)(std::size_t) = nullptr;
-    void* (*requestHandle)(std::size_t) = nullptr;
-    std::size_t (*updateCount)() = nullptr;
-    void* (*updateHandle)(std::size_t) = nullptr;
-    double (*updateValue)(std::size_t) = nullptr;
 };
 
 // A module opened through its luaopen function, its functions called by name.
@@ -171,11 +167,8 @@ TEST(TorvaneDll, RegistersEveryParameterAndPublishesFrames)
     Host host;
     Module torvane(L"Torvane.dll", "luaopen_Torvane", "Torvane");
 
-    const std::vector<std::string> expected = expectedRequestNames();
-    ASSERT_EQ(host.requestCount(), expected.size());
-    for (std::size_t r = 0; r < expected.size(); ++r) {
-        EXPECT_EQ(expected[r], host.requestName(r)) << "request " << r;
-    }
+    ASSERT_EQ(host.requestCount(), requestsPerLoad);
+    EXPECT_EQ(requestLogDifference(host), "");
     EXPECT_EQ(host.updateCount(), 0u) << "the load writes nothing";
 
     const char* order[] = {"ExportInit", "start", "finish", "sendData", "setUpdateRate"};
@@ -237,6 +230,8 @@ TEST(TorvaneDll, AgreesWithTheExporterModel)
     Host host;
     Module torvane(L"Torvane.dll", "luaopen_Torvane", "Torvane");
     ASSERT_EQ(host.requestCount(), requestsPerLoad);
+    ASSERT_EQ(requestLogDifference(host), "");
+    const std::vector<void*> handles = parameterHandles(host);
     exporter_model::Exporter model;
     std::mt19937_64 random(7);
     auto pick = [&](std::size_t n) { return std::uniform_int_distribution<std::size_t>(0, n - 1)(random); };
@@ -264,15 +259,7 @@ TEST(TorvaneDll, AgreesWithTheExporterModel)
         for (int again = pick(10) == 0 ? 2 : 1; again > 0; --again) {
             torvane.call("finish", {});
             const std::vector<exporter_model::Update> expected = model.finish();
-            ASSERT_EQ(host.updateCount(), checked + expected.size()) << "frame " << frame;
-            for (std::size_t u = 0; u < expected.size(); ++u) {
-                const std::size_t logged = checked + u;
-                ASSERT_EQ(host.updateHandle(logged), host.requestHandle(1 + expected[u].parameter));
-                const double got = host.updateValue(logged);
-                ASSERT_TRUE(exporter_model::sameValue(expected[u].value, got)) << "frame " << frame << ", "
-                                  << exporter_model::parameterNames()[expected[u].parameter] << ": expected "
-                                  << expected[u].value << ", got " << got;
-            }
+            ASSERT_EQ(frameDifference(host, checked, handles, expected), "") << "frame " << frame;
             checked += expected.size();
         }
     }
@@ -322,44 +309,6 @@ namespace {
 
 using namespace quessar_cases;
 
-::testing::AssertionResult close(Expected expected, double actual)
-{
-    bool ok;
-    if (std::isnan(expected.value))
-        ok = std::isnan(actual);
-    else if (expected.value == 0.0 && expected.tolerance == 0.0)
-        ok = actual == 0.0 && std::signbit(actual) == std::signbit(expected.value);
-    else
-        ok = std::fabs(actual - expected.value) <= expected.tolerance + 1e-12 * std::fabs(expected.value);
-    if (ok)
-        return ::testing::AssertionSuccess();
-    return ::testing::AssertionFailure() << "expected " << expected.value << ", got " << actual;
-}
-
-double fromBits(std::uint64_t bits)
-{
-    double value;
-    std::memcpy(&value, &bits, sizeof value);
-    return value;
-}
-
-// Distance in units in the last place; NaN to NaN is 0, and so is -0 to +0
-// (the signs of zeros are checked on their own).
-std::uint64_t ulps(double a, double b)
-{
-    if (std::isnan(a) || std::isnan(b))
-        return std::isnan(a) && std::isnan(b) ? 0 : UINT64_MAX;
-    // Doubles in the order of their values, as unsigned integers.
-    auto ordered = [](double v) {
-        constexpr std::uint64_t sign = std::uint64_t(1) << 63;
-        std::uint64_t bits;
-        std::memcpy(&bits, &v, sizeof bits);
-        return (bits & sign) != 0 ? sign - (bits & ~sign) : sign + bits;
-    };
-    const std::uint64_t x = ordered(a), y = ordered(b);
-    return x > y ? x - y : y - x;
-}
-
 } // namespace
 
 TEST(MelquistDll, GivesTheEdgeCasesResults)
@@ -371,9 +320,9 @@ TEST(MelquistDll, GivesTheEdgeCasesResults)
         }
         const std::vector<double> got = quessar.call(c.lead ? "calcAzAndEl" : "calcAzAndElDirect", c.arguments);
         ASSERT_EQ(got.size(), 3u) << describe(c);
-        EXPECT_TRUE(close(c.azimuth, got[0])) << describe(c) << " azimuth";
-        EXPECT_TRUE(close(c.elevation, got[1])) << describe(c) << " elevation";
-        EXPECT_TRUE(close(c.range, got[2])) << describe(c) << " range";
+        EXPECT_TRUE(matches(c.azimuth, got[0])) << describe(c) << " azimuth";
+        EXPECT_TRUE(matches(c.elevation, got[1])) << describe(c) << " elevation";
+        EXPECT_TRUE(matches(c.range, got[2])) << describe(c) << " range";
     }
 }
 
@@ -383,59 +332,46 @@ TEST(MelquistDll, GivesTheEdgeCasesResults)
 // the measured distance (docs/reliability.md), every other one must match
 // to the bit.
 struct KnownDifference {
-    int pin;    // index into pinnedAims
-    int result; // 0 azimuth, 1 elevation, 2 range
+    int result;               // 0 azimuth, 1 elevation, 2 range
+    std::uint64_t pinnedBits; // the Linux result, which names the case wherever the generator puts it
     std::uint64_t ulps;
 };
-constexpr KnownDifference differsFromGlibc[] = {{71, 1, 1}};
+// The elevation of a lead-point solution (pinned case 71 when measured).
+constexpr KnownDifference differsFromGlibc[] = {{1, 0x4030608a5979977au, 1}};
 
-std::uint64_t allowedUlps(int pin, int result)
+std::uint64_t allowedUlps(int result, double pinned)
 {
     for (const KnownDifference& d : differsFromGlibc)
-        if (d.pin == pin && d.result == result)
+        if (d.result == result && d.pinnedBits == bitsOf(pinned))
             return d.ulps;
     return 0;
 }
 
 TEST(MelquistDll, MatchesThePinnedResults)
 {
-    using quessar_pins::pinnedAims;
     std::uint64_t worst = 0;
     int differing = 0, values = 0;
     Module quessar(L"Melquist.dll", "luaopen_Quessar", "Quessar");
-    for (bool zeroMatrix : {true, false}) {
-        for (const auto& pin : pinnedAims) {
-            if (pin.zeroMatrix != zeroMatrix)
-                continue;
-            if (!pin.zeroMatrix) {
-                std::vector<double> q;
-                for (std::uint64_t b : pin.quaternion)
-                    q.push_back(fromBits(b));
-                quessar.call("prepareR", q);
+    for (const PinnedCall& call : pinnedCalls()) {
+        if (!call.quaternion.empty())
+            quessar.call("prepareR", call.quaternion);
+        const std::vector<double> got = quessar.call(call.function, call.arguments);
+        ASSERT_EQ(got.size(), 3u);
+        for (int r = 0; r < 3; ++r) {
+            const double expected = call.results[r];
+            const std::uint64_t distance = ulpDistance(expected, got[r]);
+            ++values;
+            if (distance != 0) {
+                ++differing;
+                std::printf("%s, result %d: %d ulp from glibc's\n", describe(call).c_str(), r, int(distance));
             }
-            std::vector<double> arguments;
-            for (int i = 0; i < (pin.lead ? 11 : 3); ++i)
-                arguments.push_back(fromBits(pin.arguments[i]));
-            const std::vector<double> got = quessar.call(pin.lead ? "calcAzAndEl" : "calcAzAndElDirect", arguments);
-            ASSERT_EQ(got.size(), 3u);
-            for (int r = 0; r < 3; ++r) {
-                const double expected = fromBits(pin.results[r]);
-                const std::uint64_t distance = ulps(expected, got[r]);
-                ++values;
-                if (distance != 0) {
-                    ++differing;
-                    std::printf("pinned case %d, result %d: %d ulp from glibc's\n", int(&pin - pinnedAims), r,
-                                int(distance));
-                }
-                if (distance > worst)
-                    worst = distance;
-                EXPECT_LE(distance, allowedUlps(int(&pin - pinnedAims), r)) << "pinned case " << (&pin - pinnedAims) << ", result " << r
-                                             << ": expected " << expected << ", got " << got[r];
-                if (std::isnan(expected) || expected == 0) {
-                    EXPECT_EQ(std::signbit(expected) || std::isnan(expected),
-                              std::signbit(got[r]) || std::isnan(got[r]))
-                        << "pinned case " << (&pin - pinnedAims) << ": the sign of a zero";
-                }
+            if (distance > worst)
+                worst = distance;
+            EXPECT_LE(distance, allowedUlps(r, expected))
+                << describe(call) << ", result " << r << ": expected " << expected << ", got " << got[r];
+            if (std::isnan(expected) || expected == 0) {
+                EXPECT_EQ(std::signbit(expected) || std::isnan(expected), std::signbit(got[r]) || std::isnan(got[r]))
+                    << describe(call) << ": the sign of a zero";
             }
         }
     }
