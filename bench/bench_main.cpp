@@ -6,6 +6,7 @@
 //   bench_<engine> --count CASE N       runs CASE N times and exits (for callgrind);
 //                                       with N = 0 only the plain-Lua copies' agreement checks
 #include "host_standin/cockpit_standin.h"
+#include "tests/exporter_model.h"
 
 #include <benchmark/benchmark.h>
 #include <dlfcn.h>
@@ -63,12 +64,12 @@ void openModule(const char* path, const char* openFunction)
 }
 
 // The floor of a frame: C functions that only read their arguments, and
-// the 401 host calls made from C.
+// the frame's host calls (updatesPerFrame) made from C.
 volatile double sink;
 // Bound by name, and so called through a pointer, as Torvane calls it.
 void (*hostUpdate)(void*, double) = nullptr;
 std::vector<void*> floorHandles;
-double floorValues[401];
+double floorValues[updatesPerFrame];
 
 int floorStart(lua_State*)
 {
@@ -84,7 +85,7 @@ int floorSendData(lua_State* state)
 
 int floorFinish(lua_State*)
 {
-    for (std::size_t i = 0; i < 401; ++i)
+    for (std::size_t i = 0; i < updatesPerFrame; ++i)
         hostUpdate(floorHandles[i], floorValues[i]);
     return 0;
 }
@@ -123,9 +124,10 @@ void registerFloors()
         fail("no host library");
     hostUpdate = reinterpret_cast<void (*)(void*, double)>(dlsym(host, "ed_cockpit_update_parameter_with_number"));
     dlclose(host);
-    for (std::size_t i = 1; i <= 401; ++i)
+    // The handles of the frame's parameters: every request after the first.
+    for (std::size_t i = 1; i <= updatesPerFrame; ++i)
         floorHandles.push_back(cockpit_standin_request_handle(i));
-    for (std::size_t i = 0; i < 401; ++i)
+    for (std::size_t i = 0; i < updatesPerFrame; ++i)
         floorValues[i] = static_cast<double>(i) * 0.5;
     const luaL_Reg frame[] = {{"start", floorStart}, {"sendData", floorSendData}, {"finish", floorFinish}, {}};
     luaL_register(L, "Floor", frame);
@@ -160,7 +162,7 @@ void checkPureLuaExporterAgrees()
     };
     const std::vector<double> native = frames("Torvane");
     const std::vector<double> pure = frames("PureExporter");
-    if (native.size() != 3 * 401 || pure != native)
+    if (native.size() != 3 * updatesPerFrame || pure != native)
         fail("the plain-Lua exporter does not publish what Torvane publishes");
     cockpit_standin_clear_updates();
     cockpit_standin_set_update_log(0);
@@ -195,7 +197,7 @@ void setUp()
     openModule(TORVANE_MODULE, "luaopen_Torvane");
     openModule(MELQUIST_MODULE, "luaopen_Quessar");
     openModule(FIRING_SOLUTION_MODULE, "luaopen_FiringSolution");
-    if (cockpit_standin_request_count() != 402)
+    if (cockpit_standin_request_count() != requestsPerLoad)
         fail("Torvane did not bind to the stand-in host");
     registerFloors();
     loadPureLua("PureExporter", BENCH_DIR "/pure_lua_exporter.lua");
