@@ -6,6 +6,8 @@
 
 #include <cmath>
 
+// The sight-tuning reference, which judges these modules, keeps a vector
+// type of its own (Vec3 in sight_tuning/vector3.h) and shares none of this.
 struct Vector3 {
     double v1, v2, v3;
 };
