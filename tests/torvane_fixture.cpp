@@ -44,7 +44,7 @@ void TorvaneTest::unload()
     EXPECT_FALSE(isLoaded(TORVANE_MODULE)) << "Torvane stayed in the process after its last dlclose";
 }
 
-::testing::AssertionResult TorvaneTest::sendFrame(std::initializer_list<std::array<double, 5>> contacts)
+::testing::AssertionResult TorvaneTest::sendFrame(const std::vector<Contact>& contacts)
 {
     std::string code = "Torvane.start()";
     for (const auto& c : contacts) {

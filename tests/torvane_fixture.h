@@ -8,12 +8,32 @@
 #include "standin_control.h"
 
 #include <array>
-#include <initializer_list>
 #include <memory>
 #include <string>
 #include <vector>
 
 constexpr std::size_t slotCount = 50;
+
+// A contact as sendData takes it: {id, type, x, y, z}.
+using Contact = std::array<double, 5>;
+
+// The contacts `contact(i)` makes for i = first to last, as a Lua for loop
+// would send them.
+template <typename Make>
+std::vector<Contact> numberedContacts(int first, int last, Make contact)
+{
+    std::vector<Contact> contacts;
+    for (int i = first; i <= last; ++i)
+        contacts.push_back(contact(static_cast<double>(i)));
+    return contacts;
+}
+
+// `a` followed by `b`.
+inline std::vector<Contact> operator+(std::vector<Contact> a, const std::vector<Contact>& b)
+{
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
 
 // The eight values the host received for one slot, in field order.
 struct PublishedSlot {
@@ -39,9 +59,8 @@ protected:
     void unload();
     ::testing::AssertionResult lua(const std::string& code) { return runLua(state->L, code); }
 
-    // One frame through Lua: start, a sendData per contact
-    // {id, type, x, y, z}, finish.
-    ::testing::AssertionResult sendFrame(std::initializer_list<std::array<double, 5>> contacts);
+    // One frame through Lua: start, a sendData per contact, finish.
+    ::testing::AssertionResult sendFrame(const std::vector<Contact>& contacts);
 
     void* module = nullptr;
     std::unique_ptr<LuaState> state;

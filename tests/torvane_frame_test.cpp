@@ -13,9 +13,9 @@ constexpr double inf = std::numeric_limits<double>::infinity();
 
 TEST_F(TorvaneTest, ContactThatMovedSlotIsMatchedByIdentifier)
 {
-    ASSERT_TRUE(lua("Torvane.start() for i = 0, 2 do Torvane.sendData(90 + i, 1, 1, 1, 1) end "
-                    "Torvane.sendData(17, 4, 100, 50, 10) Torvane.finish() "
-                    "Torvane.start() Torvane.sendData(17, 4, 102, 50, 9) Torvane.finish()"));
+    ASSERT_TRUE(sendFrame(numberedContacts(0, 2, [](double i) { return Contact{90 + i, 1, 1, 1, 1}; }) +
+                          std::vector<Contact>{{17, 4, 100, 50, 10}}));
+    ASSERT_TRUE(sendFrame({{17, 4, 102, 50, 9}}));
     const PublishedSlot slot = lastPublishedFrame().slots[0];
     EXPECT_EQ(slot.id, 17.0);
     EXPECT_EQ(slot.x, 102.0);
@@ -31,8 +31,8 @@ TEST_F(TorvaneTest, VelocityIsOneSubtractionAndOneDivision)
 {
     // 0.7 / 0.2 and 0.7 * (1 / 0.2) differ in the last bit.
     ASSERT_NE(bitsOf(0.7 / 0.2), bitsOf(0.7 * (1 / 0.2)));
-    ASSERT_TRUE(lua("Torvane.start() Torvane.sendData(5, 0, 0.1, 1e16, -3) Torvane.finish() "
-                    "Torvane.start() Torvane.sendData(5, 0, 0.8, 1e16 + 2, -3.7) Torvane.finish()"));
+    ASSERT_TRUE(sendFrame({{5, 0, 0.1, 1e16, -3}}));
+    ASSERT_TRUE(sendFrame({{5, 0, 0.8, 1e16 + 2, -3.7}}));
     const PublishedSlot slot = lastPublishedFrame().slots[0];
     EXPECT_TRUE(sameDouble((0.8 - 0.1) / 0.2, slot.vx));
     EXPECT_TRUE(sameDouble((1e16 + 2 - 1e16) / 0.2, slot.vy));
@@ -57,8 +57,8 @@ TEST_F(TorvaneTest, SendDataFillsSlotsInCallOrder)
 
 TEST_F(TorvaneTest, ShorterFrameLeavesEmptySlotsWithTheirLastPositions)
 {
-    ASSERT_TRUE(lua("Torvane.start() for i = 0, 9 do Torvane.sendData(i + 1, 20 + i, 10 * i, 1, 2) end Torvane.finish() "
-                    "Torvane.start() for i = 0, 2 do Torvane.sendData(i + 1, 20 + i, 10 * i + 1, 1, 2) end Torvane.finish()"));
+    ASSERT_TRUE(sendFrame(numberedContacts(0, 9, [](double i) { return Contact{i + 1, 20 + i, 10 * i, 1, 2}; })));
+    ASSERT_TRUE(sendFrame(numberedContacts(0, 2, [](double i) { return Contact{i + 1, 20 + i, 10 * i + 1, 1, 2}; })));
     const PublishedFrame frame = lastPublishedFrame();
     for (std::size_t i = 3; i < 10; ++i) {
         EXPECT_EQ(frame.slots[i].id, -1.0);
@@ -78,8 +78,8 @@ TEST_F(TorvaneTest, ShorterFrameLeavesEmptySlotsWithTheirLastPositions)
 
 TEST_F(TorvaneTest, EmptySlotsWithoutAnEmptyPreviousSlotGetNoVelocity)
 {
-    ASSERT_TRUE(lua("Torvane.start() for i = 0, 49 do Torvane.sendData(i, 0, i, i, i) end Torvane.finish() "
-                    "Torvane.start() Torvane.sendData(3, 0, 4, 3, 3) Torvane.finish()"));
+    ASSERT_TRUE(sendFrame(numberedContacts(0, 49, [](double i) { return Contact{i, 0, i, i, i}; })));
+    ASSERT_TRUE(sendFrame({{3, 0, 4, 3, 3}}));
     const PublishedFrame frame = lastPublishedFrame();
     EXPECT_EQ(frame.slots[0].vx, 1 / 0.2);
     for (std::size_t i = 1; i < slotCount; ++i) {
@@ -92,10 +92,8 @@ TEST_F(TorvaneTest, EmptySlotsWithoutAnEmptyPreviousSlotGetNoVelocity)
 
 TEST_F(TorvaneTest, DuplicatesMatchTheLowestPreviousSlotAndTypeIsIgnored)
 {
-    ASSERT_TRUE(lua("Torvane.start() Torvane.sendData(9, 1, 0, 0, 0) Torvane.sendData(5, 1, 10, 0, 0) "
-                    "Torvane.sendData(9, 1, 0, 0, 0) Torvane.sendData(5, 1, 20, 0, 0) Torvane.finish() "
-                    "Torvane.start() Torvane.sendData(5, 7, 11, 0, 0) Torvane.sendData(6, 1, 1, 1, 1) "
-                    "Torvane.sendData(5, 8, 12, 0, 0) Torvane.finish()"));
+    ASSERT_TRUE(sendFrame({{9, 1, 0, 0, 0}, {5, 1, 10, 0, 0}, {9, 1, 0, 0, 0}, {5, 1, 20, 0, 0}}));
+    ASSERT_TRUE(sendFrame({{5, 7, 11, 0, 0}, {6, 1, 1, 1, 1}, {5, 8, 12, 0, 0}}));
     const PublishedFrame frame = lastPublishedFrame();
     EXPECT_EQ(frame.slots[0].vx, 1 / 0.2);
     EXPECT_EQ(frame.slots[2].vx, 2 / 0.2);
@@ -119,8 +117,8 @@ TEST_F(TorvaneTest, FrameWithoutStartGoesOnFillingBehindTheLastOne)
 
 TEST_F(TorvaneTest, FinishTwicePublishesTheSameFrameAgain)
 {
-    ASSERT_TRUE(lua("Torvane.start() Torvane.sendData(1, 1, 5, 5, 5) Torvane.sendData(2, 1, 1, 1, 1) "
-                    "Torvane.sendData(2, 1, 4, 1, 1) Torvane.finish() Torvane.finish()"));
+    ASSERT_TRUE(sendFrame({{1, 1, 5, 5, 5}, {2, 1, 1, 1, 1}, {2, 1, 4, 1, 1}}));
+    ASSERT_TRUE(lua("Torvane.finish()"));
     const PublishedFrame first = publishedFrame(0);
     const PublishedFrame second = publishedFrame(1);
     for (std::size_t i = 0; i < slotCount; ++i) {
@@ -172,7 +170,7 @@ TEST_F(TorvaneTest, FirstFinishAfterLoadInventsNoContactAndNoVelocity)
         EXPECT_TRUE(sameDouble(0.0, frame.slots[i].x));
         EXPECT_TRUE(sameDouble(0.0, frame.slots[i].type));
     }
-    ASSERT_TRUE(lua("Torvane.start() Torvane.sendData(0, 2, 6, 6, 7) Torvane.finish()"));
+    ASSERT_TRUE(sendFrame({{0, 2, 6, 6, 7}}));
     EXPECT_EQ(lastPublishedFrame().slots[0].vx, 1 / 0.2) << "from the second frame on, id 0 is matched";
 }
 
@@ -202,16 +200,16 @@ TEST_F(TorvaneTest, FirstFrameAfterLoadMatchesOnlyEmptySlots)
 
 TEST_F(TorvaneTest, ContactsBeyondTheFiftiethAreDropped)
 {
-    ASSERT_TRUE(lua("Torvane.start() for i = 1, 60 do Torvane.sendData(i, i, i, i, i) end "
-                    "Torvane.sendData(99, 99, 99, 99, 99) Torvane.finish()"));
+    ASSERT_TRUE(sendFrame(numberedContacts(1, 60, [](double i) { return Contact{i, i, i, i, i}; }) +
+                          std::vector<Contact>{{99, 99, 99, 99, 99}}));
     PublishedFrame frame = lastPublishedFrame();
     for (std::size_t i = 0; i < slotCount; ++i)
         EXPECT_EQ(frame.slots[i].id, static_cast<double>(i + 1));
     EXPECT_EQ(cockpit_standin_update_count(), updatesPerFrame);
 
     // The count stays at 50 across frames without start, and start frees the slots.
-    ASSERT_TRUE(lua("Torvane.sendData(77, 1, 1, 1, 1) Torvane.finish() Torvane.start() Torvane.sendData(77, 1, 1, 1, 1) "
-                    "Torvane.finish()"));
+    ASSERT_TRUE(lua("Torvane.sendData(77, 1, 1, 1, 1) Torvane.finish()"));
+    ASSERT_TRUE(sendFrame({{77, 1, 1, 1, 1}}));
     frame = publishedFrame(1);
     EXPECT_EQ(frame.slots[49].id, 50.0);
     frame = publishedFrame(2);
@@ -279,9 +277,9 @@ class TorvaneUpdateRate : public TorvaneTest, public ::testing::WithParamInterfa
 TEST_P(TorvaneUpdateRate, IntervalIsTheDivisorOfEveryMatchedVelocity)
 {
     const std::string argument = GetParam().argument;
-    ASSERT_TRUE(lua("Torvane.start() Torvane.sendData(1, 0, 1, 2, 3) Torvane.finish() "
-                    "Torvane.setUpdateRate(" + argument + ") "
-                    "Torvane.start() Torvane.sendData(1, 0, 2, 0, 3) Torvane.sendData(2, 0, 9, 9, 9) Torvane.finish()"));
+    ASSERT_TRUE(sendFrame({{1, 0, 1, 2, 3}}));
+    ASSERT_TRUE(lua("Torvane.setUpdateRate(" + argument + ")"));
+    ASSERT_TRUE(sendFrame({{1, 0, 2, 0, 3}, {2, 0, 9, 9, 9}}));
     const double interval = GetParam().interval;
     PublishedFrame frame = lastPublishedFrame();
     EXPECT_TRUE(sameDouble((2.0 - 1.0) / interval, frame.slots[0].vx)) << argument;
@@ -291,7 +289,7 @@ TEST_P(TorvaneUpdateRate, IntervalIsTheDivisorOfEveryMatchedVelocity)
         EXPECT_TRUE(sameDouble(0.0, v)) << "an unmatched slot stays +0 with " << argument;
 
     // The interval holds for every later frame too.
-    ASSERT_TRUE(lua("Torvane.start() Torvane.sendData(1, 0, 3, 0, 3) Torvane.finish()"));
+    ASSERT_TRUE(sendFrame({{1, 0, 3, 0, 3}}));
     frame = lastPublishedFrame();
     EXPECT_TRUE(sameDouble((3.0 - 2.0) / interval, frame.slots[0].vx)) << argument;
 }
@@ -305,8 +303,8 @@ INSTANTIATE_TEST_SUITE_P(Intervals, TorvaneUpdateRate,
 
 TEST_F(TorvaneTest, DefaultIntervalIsTwoTenthsAndARateSetMidFrameCountsFromThatFinish)
 {
-    ASSERT_TRUE(lua("Torvane.start() Torvane.sendData(1, 0, 0, 0, 0) Torvane.finish() "
-                    "Torvane.start() Torvane.sendData(1, 0, 1, 0, 0) Torvane.finish()"));
+    ASSERT_TRUE(sendFrame({{1, 0, 0, 0, 0}}));
+    ASSERT_TRUE(sendFrame({{1, 0, 1, 0, 0}}));
     EXPECT_TRUE(sameDouble(1 / 0.2, lastPublishedFrame().slots[0].vx));
     ASSERT_TRUE(lua("Torvane.start() Torvane.sendData(1, 0, 2, 0, 0) Torvane.setUpdateRate(0.5) Torvane.finish()"));
     EXPECT_TRUE(sameDouble(1 / 0.5, lastPublishedFrame().slots[0].vx));

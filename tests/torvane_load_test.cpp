@@ -107,12 +107,16 @@ class TorvaneHandleModes : public TorvaneTest, public ::testing::WithParamInterf
 
 TEST_P(TorvaneHandleModes, EveryUpdateGoesThroughTheHandleTheHostGaveForItsName)
 {
-    ASSERT_TRUE(lua("Torvane.start() for i = 0, 49 do Torvane.sendData(1000 + i, i, i + 0.25, i + 0.5, i + 0.75) end "
-                    "Torvane.finish()"));
+    const std::vector<Contact> contacts =
+        numberedContacts(0, 49, [](double i) { return Contact{1000 + i, i, i + 0.25, i + 0.5, i + 0.75}; });
+    ASSERT_TRUE(sendFrame(contacts));
     ASSERT_EQ(cockpit_standin_request_count(), requestsPerLoad);
-    ASSERT_EQ(cockpit_standin_update_count(), updatesPerFrame);
-    for (std::size_t u = 0; u < updatesPerFrame; ++u)
-        EXPECT_EQ(cockpit_standin_update_handle(u), cockpit_standin_request_handle(u + 1)) << "update " << u;
+    exporter_model::Exporter model;
+    model.start();
+    for (const Contact& c : contacts)
+        model.sendData(static_cast<long long>(c[0]), static_cast<long long>(c[1]), c[2], c[3], c[4]);
+    const StandinControl host = linkedStandinControl();
+    EXPECT_EQ(frameDifference(host, 0, parameterHandles(host), model.finish()), "");
 
     const PublishedFrame frame = lastPublishedFrame();
     for (std::size_t i = 0; i < slotCount; ++i) {
