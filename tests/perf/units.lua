@@ -30,6 +30,11 @@ local units = {
         FiringSolution.solve(1200, 300, -400, -150, 10, 60, 0.5, -1, 2, 0.0008, 850, 80, 0, 20)
     end,
 }
+-- The collector stops after the set-up: where its steps fall depends on
+-- the set-up's allocations, whose sizes follow the lengths of the paths
+-- above, so counting them would make the figures depend on where the
+-- build lives (measured: 3% of a frame between two clones).
+collectgarbage("stop")
 local unit = assert(units[case], "no case " .. tostring(case))
 for i = 1, n do
     unit(i)
