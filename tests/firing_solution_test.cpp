@@ -29,20 +29,9 @@ struct Solution {
     int resultCount;
 };
 
-class FiringSolutionTest : public ::testing::Test {
+class FiringSolutionTest : public ModuleTest {
 protected:
-    void SetUp() override
-    {
-        module = loadLibrary(FIRING_SOLUTION_MODULE);
-        state = std::make_unique<LuaState>();
-        openModule(state->L, FIRING_SOLUTION_MODULE, "luaopen_FiringSolution");
-    }
-    void TearDown() override
-    {
-        state.reset();
-        unloadLibrary(module);
-        EXPECT_FALSE(isLoaded(FIRING_SOLUTION_MODULE));
-    }
+    FiringSolutionTest() : ModuleTest(FIRING_SOLUTION_MODULE, "luaopen_FiringSolution") {}
 
     void prepareR(double x, double y, double z, double w)
     {
@@ -90,9 +79,6 @@ protected:
         }
         return lua_gettop(L);
     }
-
-    void* module = nullptr;
-    std::unique_ptr<LuaState> state;
 };
 
 // An engagement in the module's argument order, and the shot it was made

@@ -82,3 +82,18 @@ std::vector<double> evalNumbers(lua_State* L, const std::string& expression)
     return ::testing::AssertionFailure() << "expected " << expected << " (bits " << std::hex << bitsOf(expected)
                                          << "), got " << actual << " (bits " << bitsOf(actual) << ")";
 }
+
+void ModuleTest::loadModule()
+{
+    module = loadLibrary(modulePath);
+    state = std::make_unique<LuaState>();
+    openModule(state->L, modulePath, openFunction);
+}
+
+void ModuleTest::unloadModule()
+{
+    state.reset();
+    unloadLibrary(module);
+    module = nullptr;
+    EXPECT_FALSE(isLoaded(modulePath)) << modulePath << " stayed in the process after its last dlclose";
+}

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 
 extern "C" {
@@ -36,6 +37,28 @@ void setGlobalString(lua_State* L, const char* name, const std::string& value);
 void openModule(lua_State* L, const std::string& path, const std::string& openFunction);
 // Evaluates an expression and returns its results as numbers.
 std::vector<double> evalNumbers(lua_State* L, const std::string& expression);
+
+// A module loaded afresh for each test by path and opened in a fresh Lua
+// state; after the test it must be gone from the process.
+class ModuleTest : public ::testing::Test {
+protected:
+    ModuleTest(std::string path, std::string openFunction)
+        : modulePath(std::move(path)), openFunction(std::move(openFunction))
+    {
+    }
+    void SetUp() override { loadModule(); }
+    void TearDown() override { unloadModule(); }
+
+    void loadModule();
+    void unloadModule();
+    ::testing::AssertionResult lua(const std::string& code) { return runLua(state->L, code); }
+    std::vector<double> eval(const std::string& expression) { return evalNumbers(state->L, expression); }
+
+    std::string modulePath;
+    std::string openFunction;
+    void* module = nullptr;
+    std::unique_ptr<LuaState> state;
+};
 
 // sameBits, with the bits of both in the message when they differ.
 ::testing::AssertionResult sameDouble(double expected, double actual);

@@ -11,25 +11,9 @@
 
 namespace {
 
-class QuessarTest : public ::testing::Test {
+class QuessarTest : public ModuleTest {
 protected:
-    void SetUp() override
-    {
-        module = loadLibrary(MELQUIST_MODULE);
-        state = std::make_unique<LuaState>();
-        openModule(state->L, MELQUIST_MODULE, "luaopen_Quessar");
-    }
-    void TearDown() override
-    {
-        state.reset();
-        unloadLibrary(module);
-        EXPECT_FALSE(isLoaded(MELQUIST_MODULE));
-    }
-    ::testing::AssertionResult lua(const std::string& code) { return runLua(state->L, code); }
-    std::vector<double> eval(const std::string& expression) { return evalNumbers(state->L, expression); }
-
-    void* module = nullptr;
-    std::unique_ptr<LuaState> state;
+    QuessarTest() : ModuleTest(MELQUIST_MODULE, "luaopen_Quessar") {}
 };
 
 using namespace quessar_cases;

@@ -31,17 +31,7 @@ PublishedFrame lastPublishedFrame()
 void TorvaneTest::load(int handleMode)
 {
     cockpit_standin_reset(handleMode);
-    module = loadLibrary(TORVANE_MODULE);
-    state = std::make_unique<LuaState>();
-    openModule(state->L, TORVANE_MODULE, "luaopen_Torvane");
-}
-
-void TorvaneTest::unload()
-{
-    state.reset();
-    unloadLibrary(module);
-    module = nullptr;
-    EXPECT_FALSE(isLoaded(TORVANE_MODULE)) << "Torvane stayed in the process after its last dlclose";
+    loadModule();
 }
 
 ::testing::AssertionResult TorvaneTest::sendFrame(const std::vector<Contact>& contacts)

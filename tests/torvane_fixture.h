@@ -50,18 +50,16 @@ PublishedFrame publishedFrame(std::size_t index);
 PublishedFrame lastPublishedFrame();
 
 
-class TorvaneTest : public ::testing::Test {
+class TorvaneTest : public ModuleTest {
 protected:
+    TorvaneTest() : ModuleTest(TORVANE_MODULE, "luaopen_Torvane") {}
     void SetUp() override { load(cockpitStandinDistinctHandles); }
-    void TearDown() override { unload(); }
 
+    // The stand-in forgets everything and answers in `handleMode`; then
+    // Torvane loads afresh.
     void load(int handleMode);
-    void unload();
-    ::testing::AssertionResult lua(const std::string& code) { return runLua(state->L, code); }
+    void unload() { unloadModule(); }
 
     // One frame through Lua: start, a sendData per contact, finish.
     ::testing::AssertionResult sendFrame(const std::vector<Contact>& contacts);
-
-    void* module = nullptr;
-    std::unique_ptr<LuaState> state;
 };

@@ -6,10 +6,9 @@
 // round then is) must be hit, no later unless the target only grazes the
 // reach, as the sight-tuning reference trajectory judges it.
 #include "fuzz_input.h"
+#include "fuzz_module.h"
 #include "trajectory.h"
 #include "true_solution.h"
-
-#include <dlfcn.h>
 
 #include <cstdlib>
 #include <cstring>
@@ -128,12 +127,7 @@ void checkBuiltBackwards(int module, FuzzInput& in)
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-    void* library = dlopen(FIRING_SOLUTION_MODULE, RTLD_NOW | RTLD_LOCAL);
-    if (library == nullptr) {
-        std::fprintf(stderr, "%s\n", dlerror());
-        std::abort();
-    }
-    openFiringSolution = reinterpret_cast<lua_CFunction>(dlsym(library, "luaopen_FiringSolution"));
+    openFiringSolution = openFunctionOf(FIRING_SOLUTION_MODULE, "luaopen_FiringSolution");
     // One Lua state for every input, collected after each.
     L = luaL_newstate();
     return 0;

@@ -5,8 +5,7 @@
 // independent computation in long double, within a bound on the rounding of
 // the double computation: a fault of sign, axis or formula is far outside it.
 #include "fuzz_input.h"
-
-#include <dlfcn.h>
+#include "fuzz_module.h"
 
 #include <cfloat>
 #include <cstdlib>
@@ -167,10 +166,7 @@ void checkAngle(double got, Real expected, Real tolerance, const char* what)
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-    void* library = dlopen(MELQUIST_MODULE, RTLD_NOW | RTLD_LOCAL);
-    check(library != nullptr, "Melquist loads");
-    openQuessar = reinterpret_cast<lua_CFunction>(dlsym(library, "luaopen_Quessar"));
-    check(openQuessar != nullptr, "luaopen_Quessar is exported");
+    openQuessar = openFunctionOf(MELQUIST_MODULE, "luaopen_Quessar");
     // One Lua state for every input, collected after each.
     L = luaL_newstate();
     return 0;

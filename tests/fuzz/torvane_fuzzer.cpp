@@ -7,9 +7,9 @@
 // for its parameter and with the model's value to the bit. The inert copy
 // must never call the host.
 #include "fuzz_input.h"
+#include "fuzz_module.h"
 #include "host_log.h"
 
-#include <dlfcn.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -27,25 +27,6 @@ lua_CFunction openInert = nullptr;
 lua_State* L = nullptr;
 // The bound copy's state lives as long as the process, and so does its model.
 exporter_model::Exporter model;
-
-void* open(const std::string& path)
-{
-    void* library = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
-    if (library == nullptr) {
-        std::fprintf(stderr, "%s\n", dlerror());
-        std::abort();
-    }
-    return library;
-}
-
-template <typename Function>
-Function symbol(void* library, const char* name)
-{
-    void* address = dlsym(library, name);
-    if (address == nullptr)
-        std::abort();
-    return reinterpret_cast<Function>(address);
-}
 
 void check(bool holds, const char* what)
 {
@@ -87,15 +68,15 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
     const std::filesystem::path inertCopy =
         std::filesystem::temp_directory_path() / ("torvane-inert-" + std::to_string(getpid()) + ".so");
     std::filesystem::copy_file(TORVANE_MODULE, inertCopy, std::filesystem::copy_options::overwrite_existing);
-    openInert = symbol<lua_CFunction>(open(inertCopy), "luaopen_Torvane");
+    openInert = openFunctionOf(inertCopy.c_str(), "luaopen_Torvane");
     std::filesystem::remove(inertCopy);
 
-    void* standin = open(STANDIN_HOST);
+    void* standin = openLibrary(STANDIN_HOST);
     std::string missing;
     host = bindStandinControl([standin](const char* name) { return dlsym(standin, name); }, missing);
     check(missing.empty(), "the stand-in's control interface is incomplete");
     host.reset(cockpitStandinDistinctHandles);
-    openBound = symbol<lua_CFunction>(open(TORVANE_MODULE), "luaopen_Torvane");
+    openBound = openFunctionOf(TORVANE_MODULE, "luaopen_Torvane");
     check(host.requestCount() == requestsPerLoad, "the bound copy did not register");
     check(requestLogDifference(host).empty(), "the bound copy's requests differ from the model's");
     handleOf = parameterHandles(host);
