@@ -6,6 +6,7 @@
 // them).
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -30,6 +31,14 @@ inline std::int32_t low32(long long value)
                                : static_cast<std::int32_t>(bits);
 }
 
+constexpr const char* updateFlagName = "VISCONTACTUPDATE";
+
+// The parameter of one field of a slot, field one of `fields`.
+inline std::string slotParameter(int slot, const char* field)
+{
+    return "VIS_CONTACT" + std::to_string(slot) + field;
+}
+
 // The 401 parameters a frame writes, in the order it writes them.
 inline const std::vector<std::string>& parameterNames()
 {
@@ -37,11 +46,18 @@ inline const std::vector<std::string>& parameterNames()
         std::vector<std::string> all;
         for (int slot = 0; slot < slots; ++slot)
             for (const char* field : fields)
-                all.push_back("VIS_CONTACT" + std::to_string(slot) + field);
-        all.push_back("VISCONTACTUPDATE");
+                all.push_back(slotParameter(slot, field));
+        all.push_back(updateFlagName);
         return all;
     }();
     return names;
+}
+
+// Where a parameter's update stands among a frame's updates.
+inline std::size_t updatePosition(const std::string& name)
+{
+    const std::vector<std::string>& names = parameterNames();
+    return static_cast<std::size_t>(std::find(names.begin(), names.end(), name) - names.begin());
 }
 
 // The parameters a load requests, in the order it requests them: the

@@ -9,14 +9,14 @@ PublishedFrame publishedFrame(std::size_t index)
     EXPECT_LE(first + updatesPerFrame, cockpit_standin_update_count()) << "no frame " << index;
     if (first + updatesPerFrame > cockpit_standin_update_count())
         return frame;
-    for (std::size_t i = 0; i < slotCount; ++i) {
-        const std::size_t u = first + 8 * i;
-        frame.slots[i] = {cockpit_standin_update_value(u),     cockpit_standin_update_value(u + 1),
-                          cockpit_standin_update_value(u + 2), cockpit_standin_update_value(u + 3),
-                          cockpit_standin_update_value(u + 4), cockpit_standin_update_value(u + 5),
-                          cockpit_standin_update_value(u + 6), cockpit_standin_update_value(u + 7)};
-    }
-    frame.updateFlag = cockpit_standin_update_value(first + 400);
+    // Each value found where the model says the frame writes it.
+    auto value = [first](int slot, const char* field) {
+        return cockpit_standin_update_value(first + exporter_model::updatePosition(exporter_model::slotParameter(slot, field)));
+    };
+    for (int i = 0; i < static_cast<int>(slotCount); ++i)
+        frame.slots[i] = {value(i, "ID"),   value(i, "X"),  value(i, "Y"),  value(i, "Z"),
+                          value(i, "TYPE"), value(i, "VX"), value(i, "VY"), value(i, "VZ")};
+    frame.updateFlag = cockpit_standin_update_value(first + exporter_model::updatePosition(exporter_model::updateFlagName));
     return frame;
 }
 

@@ -190,17 +190,22 @@ TEST(TorvaneDll, RegistersEveryParameterAndPublishesFrames)
     torvane.call("finish", {});
 
     ASSERT_EQ(host.updateCount(), 2 * updatesPerFrame);
+    const std::vector<void*> handles = parameterHandles(host);
     for (std::size_t u = 0; u < host.updateCount(); ++u) {
-        EXPECT_EQ(host.updateHandle(u), host.requestHandle(1 + u % updatesPerFrame)) << "update " << u;
+        EXPECT_EQ(host.updateHandle(u), handles[u % updatesPerFrame]) << "update " << u;
     }
-    const std::size_t frame = updatesPerFrame;
+    // The second frame's value of a parameter, where the model says the frame writes it.
+    auto published = [&](const std::string& name) {
+        return host.updateValue(updatesPerFrame + exporter_model::updatePosition(name));
+    };
+    using exporter_model::slotParameter;
     const double slot0[] = {17, 102, 50, 9, 4, 10, 0, -5};
     for (int f = 0; f < 8; ++f) {
-        EXPECT_EQ(host.updateValue(frame + f), slot0[f]) << "worked example, field " << f;
+        EXPECT_EQ(published(slotParameter(0, exporter_model::fields[f])), slot0[f]) << "worked example, field " << f;
     }
-    EXPECT_EQ(host.updateValue(frame + 8), 5) << "the low 32 bits of the identifier";
-    EXPECT_EQ(host.updateValue(frame + 12), -1) << "the low 32 bits of the type, signed";
-    EXPECT_EQ(host.updateValue(frame + 400), 1.0) << "VISCONTACTUPDATE";
+    EXPECT_EQ(published(slotParameter(1, "ID")), 5) << "the low 32 bits of the identifier";
+    EXPECT_EQ(published(slotParameter(1, "TYPE")), -1) << "the low 32 bits of the type, signed";
+    EXPECT_EQ(published(exporter_model::updateFlagName), 1.0);
 
     const std::size_t requests = host.requestCount(), updates = host.updateCount();
     torvane.close();
