@@ -321,6 +321,10 @@ int main(int argc, char** argv)
 {
     setUp();
     if (argc == 4 && std::strcmp(argv[1], "--count") == 0) {
+        // Counted without the collector: where its steps fall depends on the
+        // set-up's allocations, which follow the lengths of the paths, so the
+        // counts would depend on where the build lives.
+        lua_gc(L, LUA_GCSTOP, 0);
         runCase(argv[2], std::atoi(argv[3]));
         return 0;
     }
