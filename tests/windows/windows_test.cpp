@@ -47,15 +47,8 @@ struct Host : StandinControl {
         if (library == nullptr)
             return;
         std::string missing;
-        static_cast<StandinControl&>(*this) = bindStandinControl(
-            [this](const char* name) {
-                FARPROC address = GetProcAddress(library, name);
-                void* pointer;
-                static_assert(sizeof pointer == sizeof address);
-                std::memcpy(&pointer, &address, sizeof pointer);
-                return pointer;
-            },
-            missing);
+        static_cast<StandinControl&>(*this) =
+            bindStandinControl([this](const char* name) { return entry<void*>(library, name); }, missing);
         EXPECT_EQ(missing, "") << "the stand-in's control interface";
         reset(cockpitStandinDistinctHandles);
     }
