@@ -6,10 +6,10 @@
 // them).
 #pragma once
 
-#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -53,11 +53,18 @@ inline const std::vector<std::string>& parameterNames()
     return names;
 }
 
-// Where a parameter's update stands among a frame's updates.
+// Where a parameter's update stands among a frame's updates (past the
+// last for a name a frame does not write). Indexed once.
 inline std::size_t updatePosition(const std::string& name)
 {
-    const std::vector<std::string>& names = parameterNames();
-    return static_cast<std::size_t>(std::find(names.begin(), names.end(), name) - names.begin());
+    static const std::map<std::string, std::size_t> positions = [] {
+        std::map<std::string, std::size_t> index;
+        for (std::size_t u = 0; u < parameterNames().size(); ++u)
+            index[parameterNames()[u]] = u;
+        return index;
+    }();
+    const auto found = positions.find(name);
+    return found != positions.end() ? found->second : positions.size();
 }
 
 // The parameters a load requests, in the order it requests them: the
