@@ -3,14 +3,9 @@
 #pragma once
 
 #include "sight_matrix.h"
+#include "vectors.h"
 
 #include <cmath>
-
-// The sight-tuning reference, which judges these modules, keeps a vector
-// type of its own (Vec3 in sight_tuning/vector3.h) and shares none of this.
-struct Vector3 {
-    double v1, v2, v3;
-};
 
 // Degrees: azimuth -180..180 from body axis 1 toward body axis 3; elevation
 // -90..90, positive downward (below the plane of body axes 1 and 3). The
@@ -30,11 +25,6 @@ inline Vector3 toBody(const SightMatrix& m, Vector3 e)
         m.s21 * e.v1 + m.s22 * e.v2 + m.s23 * e.v3,
         m.s31 * e.v1 + m.s32 * e.v2 + m.s33 * e.v3,
     };
-}
-
-inline double length(Vector3 e)
-{
-    return std::sqrt(e.v1 * e.v1 + e.v2 * e.v2 + e.v3 * e.v3);
 }
 
 // The negation applies to the atan2 value, so a point in the plane of body

@@ -1,27 +1,38 @@
 // The Lua module "FiringSolution": prepareR sets the sight's orientation,
 // solve aims the barrel where the round meets the target.
-#include "aiming/lua_sight.h"
+#include "aiming/lua_vector.h"
 #include "common/lua_module_export.h"
 #include "intercept.h"
+#include "orientation.h"
 
 extern "C" {
 #include <lauxlib.h>
 #include <lua.h>
 }
 
-#include <cmath>
-
 namespace {
+
+// The module's one piece of state, shared by every Lua state of the
+// process: none until the first prepareR.
+Orientation orientation{};
 
 // The reasons solve gives with nil.
 constexpr const char* badInput = "bad input";
 constexpr const char* outOfReach = "out of reach";
+constexpr const char* noOrientation = "no orientation";
 
 int noSolution(lua_State* L, const char* reason)
 {
     lua_pushnil(L);
     lua_pushstring(L, reason);
     return 2;
+}
+
+// prepareR(x, y, z, w): the body's orientation quaternion, vector part first.
+int prepareR(lua_State* L)
+{
+    orientation = orientationOf(lua_tonumber(L, 1), lua_tonumber(L, 2), lua_tonumber(L, 3), lua_tonumber(L, 4));
+    return 0;
 }
 
 // solve(p1, p2, p3, u1, u2, u3, o1, o2, o3, k, v0 [, w1, w2, w3])
@@ -35,17 +46,15 @@ int solve(lua_State* L)
     const Engagement engagement{toVector3(L, 1), toVector3(L, 4), toVector3(L, 12), lua_tonumber(L, 10),
                                 lua_tonumber(L, 11)};
     const Vector3 offset = toVector3(L, 7);
-    if (!describesShot(engagement) || !finite(offset))
+    if (!describesShot(engagement, offset))
         return noSolution(L, badInput);
-    Intercept intercept;
-    if (!findIntercept(engagement, intercept))
+    if (!orientation.known)
+        return noSolution(L, noOrientation);
+    const Intercept intercept = findIntercept(engagement);
+    if (!intercept.found)
         return noSolution(L, outOfReach);
-    const Vector3 along = toBody(sightMatrix, intercept.distance * intercept.direction);
-    const Vector3 aim{along.v1 + offset.v1, along.v2 + offset.v2, along.v3 + offset.v3};
+    const Vector3 aim = toBody(orientation.matrix, intercept.distance * intercept.direction) + offset;
     const AimingSolution solution = fromBodyVector(aim, length(engagement.target));
-    // Only an orientation of NaN or infinities leaves a result not finite.
-    if (!std::isfinite(solution.azimuth) || !std::isfinite(solution.elevation))
-        return noSolution(L, badInput);
     lua_pushnumber(L, solution.azimuth);
     lua_pushnumber(L, solution.elevation);
     lua_pushnumber(L, solution.range);

@@ -1,5 +1,5 @@
 // World-axis vectors for the sight-tuning tools: axis 2 is vertical, up.
-// The modules have a vector of their own (Vector3 in aiming/body_frame.h):
+// The modules have a vector of their own (Vector3 in aiming/vectors.h):
 // this reference judges them and shares no code with them, so that a fault
 // in one shows as a disagreement with the other, not as an agreement.
 #pragma once

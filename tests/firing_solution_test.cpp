@@ -8,6 +8,7 @@
 #include "true_solution.h"
 
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <memory>
 #include <random>
@@ -228,8 +229,143 @@ TEST_F(FiringSolutionTest, TargetsThatCannotBeMetAreOutOfReach)
     }
 }
 
+// The two kinds of shot that a search can give up on too soon, built
+// backwards, each from a random draw: a slow round chasing a receding
+// target, from a shooter flying away from it and fired downward, that
+// gravity speeds up until it catches up (ranges under 500 m, 2.6 to 9.9 s);
+// and long flights of 24.5 to 30 s with no drag or little.
+TEST_F(FiringSolutionTest, HitsSlowChasesAndLongFlights)
+{
+    std::mt19937_64 random(7);
+    std::uniform_real_distribution<double> uniform;
+    struct Kind {
+        const char* name;
+        std::size_t count; // the reference's long flights take their time
+        std::function<Case()> draw;
+    };
+    const std::vector<Kind> kinds{
+        {"a slow round chasing a receding target", 150,
+         [&] {
+             for (;;) {
+                 const double azimuth = 360 * uniform(random);
+                 const Vec3 away = aimDirection({azimuth, 0});
+                 const Vec3 shooter = (-(50 + 200 * uniform(random))) * away + Vec3{0, -50 * uniform(random), 0};
+                 const Vec3 target = (100 + 200 * uniform(random)) * away + randomVector(random, 50);
+                 const double elevation = -(1 + 56 * uniform(random)), time = 2.6 + 7.3 * uniform(random);
+                 const double k = 0.0003 + 0.002 * uniform(random), v0 = 50 + 300 * uniform(random);
+                 // Most draws start too far: a coarse flight turns them away first.
+                 const Vec3 barrel = aimDirection({azimuth, -elevation});
+                 const Vec3 met = fly(Ballistics{k, standardGravity, 0.05}, shooter + v0 * barrel, time).back().position;
+                 if (norm(met - time * target) > 520)
+                     continue;
+                 const Case c = backwardsFrom(elevation, azimuth, time, k, v0, shooter, target);
+                 if (norm(c.target) < 500)
+                     return c;
+             }
+         }},
+        {"a long flight with little or no drag", 50,
+         [&] {
+             const double k = uniform(random) < 0.3 ? 0.0 : 2e-4 * uniform(random);
+             return backwardsFrom(150 * uniform(random) - 75, 360 * uniform(random), 24.5 + 5.5 * uniform(random), k,
+                                  300 + 900 * uniform(random), randomVector(random, 250), randomVector(random, 300));
+         }},
+    };
+    prepareR(0, 0, 0, 1);
+    for (const Kind& kind : kinds) {
+        double worstMiss = 0;
+        for (std::size_t i = 0; i < kind.count; ++i) {
+            const Case c = kind.draw();
+            const Solution s = solve(c.arguments());
+            ASSERT_TRUE(s.found) << kind.name << ", case " << i << ": " << s.reason;
+            worstMiss = std::max(worstMiss, expectHitNoLater(c, s, i).first);
+        }
+        std::printf("%s: worst miss %.3g m\n", kind.name, worstMiss);
+    }
+}
+
+// The edges of reach, met exactly and missed by a few centimetres: a
+// standing target at the gun's longest range on level ground (where the
+// target only touches the reach, at the one elevation that gets there), and
+// in a vacuum a target whose first intercept comes just before or just
+// after the 30 s searched.
+TEST_F(FiringSolutionTest, AnswersAtTheEdgeOfReachAndNotBeyond)
+{
+    prepareR(0, 0, 0, 1);
+    struct Gun {
+        double k, v0;
+    };
+    for (const Gun gun : {Gun{0.0, 60.0}, Gun{0.002, 300.0}, Gun{0.0008, 150.0}}) {
+        // The reference's range on level ground at an elevation, and its
+        // largest by golden-section search.
+        const auto range = [&](double elevation) {
+            const Vec3 barrel = aimDirection({0, -elevation});
+            const std::vector<FlightState> f = fly(Ballistics{gun.k}, gun.v0 * barrel, 40.0);
+            for (std::size_t i = 1; i < f.size(); ++i)
+                if (f[i].position.x2 < 0)
+                    return f[i - 1].position.x1 +
+                           (f[i].position.x1 - f[i - 1].position.x1) * f[i - 1].position.x2 /
+                               (f[i - 1].position.x2 - f[i].position.x2);
+            return 0.0;
+        };
+        double lo = 10, hi = 60;
+        for (int i = 0; i < 40; ++i) {
+            const double a = hi - 0.618 * (hi - lo), b = lo + 0.618 * (hi - lo);
+            (range(a) < range(b) ? lo : hi) = range(a) < range(b) ? a : b;
+        }
+        const double longest = range(0.5 * (lo + hi));
+        for (const double margin : {-0.05, 0.0, 0.05}) {
+            const Solution s = solve({longest + margin, 0, 0, 0, 0, 0, 0, 0, 0, gun.k, gun.v0});
+            EXPECT_EQ(s.found, margin <= 0) << "k " << gun.k << ", " << margin << " m beyond the longest range";
+            if (s.found) {
+                const Case c{{longest + margin, 0, 0}, {}, {}, gun.k, gun.v0, {}, {0, 0, 0, 1}, 0};
+                EXPECT_LT(fireReference(c, s).distance, hitTolerance) << "k " << gun.k << ", margin " << margin;
+            }
+        }
+    }
+    // Straight up at a target receding upward at v0 - c from height H: the
+    // round meets it where H + (v0 - c) T = v0 T - g T^2 / 2, at T1 and at
+    // 2c/g - T1 > 30 s, so T1 is the first intercept.
+    const double v0 = 800, c = 400;
+    for (const double first : {29.99, 30.01}) {
+        const double height = c * first - 0.5 * 9.81 * first * first;
+        const Solution s = solve({0, height, 0, 0, v0 - c, 0, 0, 0, 0, 0.0, v0});
+        EXPECT_EQ(s.found, first < 30) << "first intercept at " << first << " s";
+        if (s.found) {
+            EXPECT_NEAR(s.flightTime, first, 1e-3);
+        }
+    }
+}
+
+// Every answer hits, over engagements drawn at random whether or not they
+// can be met: targets anywhere within 5 km, moving and shot at from moving
+// shooters, guns from heavy to drag-free.
+TEST_F(FiringSolutionTest, EveryAnswerHits)
+{
+    std::mt19937_64 random(11);
+    std::uniform_real_distribution<double> uniform;
+    prepareR(0, 0, 0, 1);
+    int answers = 0;
+    for (std::size_t i = 0; i < 400; ++i) {
+        const double k = uniform(random) < 0.1 ? 0.0 : 0.002 * uniform(random);
+        const Case c{randomVector(random, 5000), randomVector(random, 300), {}, k, 300 + 900 * uniform(random),
+                     randomVector(random, 250), {0, 0, 0, 1}, 0};
+        const Solution s = solve(c.arguments());
+        if (!s.found) {
+            EXPECT_EQ(s.reason, "out of reach");
+            continue;
+        }
+        ++answers;
+        const ClosestApproach approach = fireReference(c, s);
+        EXPECT_LT(approach.distance, hitTolerance) << "case " << i;
+        EXPECT_LT(std::fabs(approach.time - s.flightTime), timeTolerance) << "case " << i;
+    }
+    std::printf("%d of 400 drawn at random met\n", answers);
+    EXPECT_GT(answers, 40);
+}
+
 TEST_F(FiringSolutionTest, ArgumentsThatDescribeNoShotAreBadInput)
 {
+    prepareR(0, 0, 0, 1);
     const std::vector<double> good{1000, 50, -30, 20, 0, 40, 0.5, -1, 0, 0.0008, 850, 10, 0, -5};
     ASSERT_TRUE(solve(good).found);
     const double nan = std::numeric_limits<double>::quiet_NaN(), inf = std::numeric_limits<double>::infinity();
@@ -246,16 +382,25 @@ TEST_F(FiringSolutionTest, ArgumentsThatDescribeNoShotAreBadInput)
         std::size_t position;
         double value;
     };
-    for (const Changed change : {Changed{10, 0.0}, Changed{10, -850}, Changed{9, -1e-9}}) {
+    // No gun, aircraft or target moves at 100 km/s: speeds of 1e5 m/s and
+    // more, up to 1e300, describe no shot; just below, the shot is judged.
+    for (const Changed change : {Changed{10, 0.0}, Changed{10, -850}, Changed{9, -1e-9}, Changed{10, 1e5},
+                                 Changed{10, 1e300}, Changed{3, 1e5}, Changed{11, -1e300}, Changed{13, 1e5}}) {
         std::vector<double> arguments = good;
         arguments[change.position] = change.value;
         EXPECT_EQ(solve(arguments).reason, "bad input") << "argument " << change.position + 1 << " = " << change.value;
     }
+    for (const Changed change : {Changed{10, 99999.0}, Changed{3, 99999.0}, Changed{11, 99999.0}}) {
+        std::vector<double> arguments = good;
+        arguments[change.position] = change.value;
+        EXPECT_NE(solve(arguments).reason, "bad input") << "argument " << change.position + 1 << " = " << change.value;
+    }
     std::vector<double> atTheMuzzle = good;
     atTheMuzzle[0] = atTheMuzzle[1] = atTheMuzzle[2] = 0;
     EXPECT_EQ(solve(atTheMuzzle).reason, "bad input");
-    // Missing arguments read as 0 (no muzzle speed), as do non-numbers; the
-    // shooter's velocity may be left out.
+    // Missing arguments read as 0 (no muzzle speed), as do non-numbers but
+    // numeric strings, which read as Lua converts them; the shooter's
+    // velocity may be left out.
     EXPECT_EQ(solve({1000, 0, 0}).reason, "bad input");
     EXPECT_EQ(solve({}).reason, "bad input");
     EXPECT_TRUE(solve(std::vector<double>(good.begin(), good.begin() + 11)).found);
@@ -264,10 +409,43 @@ TEST_F(FiringSolutionTest, ArgumentsThatDescribeNoShotAreBadInput)
         assert(a == nil and reason == "bad input", tostring(reason))
         local found = FiringSolution.solve("1000", 0, 0, 0, 0, 0, 0, 0, 0, 0.0008, 850, nil, {}, true)
         assert(type(found) == "number")
+        local a1, e1, r1, t1 = FiringSolution.solve(" 1e3 ", 0, "0x0", 0, 0, 0, 0, 0, 0, "8e-4", "850")
+        local a2, e2, r2, t2 = FiringSolution.solve(1000, 0, 0, 0, 0, 0, 0, 0, 0, 0.0008, 850)
+        assert(a1 == a2 and e1 == e2 and r1 == r2 and t1 == t2, "numeric strings read otherwise than numbers")
     )"));
-    // An orientation of NaN leaves no direction to give.
-    prepareR(nan, 0, 0, 1);
-    EXPECT_EQ(solve(good).reason, "bad input");
+}
+
+// Until prepareR names a rotation there is no direction to give: nil, "no
+// orientation", after none, and after a quaternion that is zero, not
+// finite, or too large to square. Any other is normalised: a quaternion
+// twice as long names the same rotation.
+TEST_F(FiringSolutionTest, AimsOnlyWithAnOrientation)
+{
+    const std::vector<double> shot{1000, 50, -30, 20, 0, 40, 0.5, -1, 0, 0.0008, 850, 10, 0, -5};
+    EXPECT_EQ(solve(shot).reason, "no orientation");
+    // Arguments that describe no shot are bad input first.
+    EXPECT_EQ(solve({1000, 0, 0}).reason, "bad input");
+    const double nan = std::numeric_limits<double>::quiet_NaN(), inf = std::numeric_limits<double>::infinity();
+    const double x = 0.1, y = 0.3, z = -0.2, w = std::sqrt(1 - x * x - y * y - z * z);
+    prepareR(x, y, z, w);
+    const Solution unit = solve(shot);
+    ASSERT_TRUE(unit.found) << unit.reason;
+    const std::vector<std::vector<double>> none{{0, 0, 0, 0}, {nan, 0, 0, 1}, {0, inf, 0, 1}, {1e300, 0, 0, 1},
+                                                {0, 0, 0, 1e155}, {0, 0, -inf, 0}};
+    for (const auto& q : none) {
+        prepareR(q[0], q[1], q[2], q[3]);
+        EXPECT_EQ(solve(shot).reason, "no orientation") << q[0] << " " << q[1] << " " << q[2] << " " << q[3];
+        prepareR(x, y, z, w);
+        EXPECT_TRUE(solve(shot).found);
+    }
+    for (const double scale : {2.0, 1e-3, 1e150, 1e-150}) {
+        prepareR(scale * x, scale * y, scale * z, scale * w);
+        const Solution s = solve(shot);
+        ASSERT_TRUE(s.found) << "scale " << scale;
+        EXPECT_NEAR(s.azimuth, unit.azimuth, 1e-12) << "scale " << scale;
+        EXPECT_NEAR(s.elevation, unit.elevation, 1e-12) << "scale " << scale;
+        EXPECT_EQ(s.flightTime, unit.flightTime) << "scale " << scale;
+    }
 }
 
 // The offset is added in body axes to the aim point at the intercept's

@@ -43,7 +43,9 @@ bool checkResults(int results)
     if (results == 2) {
         check(lua_isnil(L, -2) && lua_type(L, -1) == LUA_TSTRING, "no solution without nil and a reason");
         const char* reason = lua_tostring(L, -1);
-        check(std::strcmp(reason, "bad input") == 0 || std::strcmp(reason, "out of reach") == 0, "an unknown reason");
+        check(std::strcmp(reason, "bad input") == 0 || std::strcmp(reason, "out of reach") == 0 ||
+                  std::strcmp(reason, "no orientation") == 0,
+              "an unknown reason");
         return false;
     }
     for (int i = -4; i < 0; ++i)

@@ -427,3 +427,28 @@ TEST(FiringSolutionDll, HitsTargetsBuiltBackwardsAndGivesReasons)
         EXPECT_STREQ(solver.state.strings[1], r.reason);
     }
 }
+
+// No answer before an orientation, nor after a quaternion that names no
+// rotation; a quaternion of another length than 1 is normalised.
+TEST(FiringSolutionDll, AimsOnlyWithAnOrientation)
+{
+    Module solver(L"FiringSolution.dll", "luaopen_FiringSolution", "FiringSolution");
+    const std::vector<double> shot{1000, 50, -30, 20, 0, 40, 0, 0, 0, 0.0008, 850};
+    const auto reason = [&] {
+        EXPECT_EQ(solver.call("solve", shot).size(), 2u);
+        return std::string(solver.state.kinds[1] == StandinValue::string ? solver.state.strings[1] : "");
+    };
+    EXPECT_EQ(reason(), "no orientation");
+    solver.call("prepareR", {0, 0.3, 0, 0.9});
+    const std::vector<double> unit = solver.call("solve", shot);
+    ASSERT_EQ(unit.size(), 4u);
+    for (const std::vector<double>& q : {std::vector<double>{1e300, 0, 0, 1}, {0, 0, 0, 0}, {NAN, 0, 0, 1}}) {
+        solver.call("prepareR", q);
+        EXPECT_EQ(reason(), "no orientation") << q[0];
+    }
+    solver.call("prepareR", {0, 3, 0, 9});
+    const std::vector<double> scaled = solver.call("solve", shot);
+    ASSERT_EQ(scaled.size(), 4u);
+    EXPECT_NEAR(scaled[0], unit[0], 1e-12);
+    EXPECT_NEAR(scaled[1], unit[1], 1e-12);
+}

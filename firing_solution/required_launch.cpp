@@ -1,0 +1,113 @@
+#include "required_launch.h"
+
+#include "plane_flight.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+// A flight is flown again while its correction changes the launch by more
+// than this fraction of it: the speed then found is good to about its square.
+constexpr double settledCorrection = 1e-4;
+// The speed found after a correction c of a launch V is off by about
+// curvature c^2/|V| (measured: a few times that); it is good enough where
+// that is below this fraction of the speed's distance from the muzzle speed.
+constexpr double curvature = 4.0;
+constexpr double roughSpeed = 0.1;
+// Below this k V T flat fire is taken in its drag-free limit.
+constexpr double negligibleDrag = 1e-6;
+
+const Vector3 up{0, 1, 0};
+
+// The unit horizontal vector toward `v`, or toward `otherwise` where v is
+// vertical, or along world axis 1 where both are.
+Vector3 horizontalToward(Vector3 v, Vector3 otherwise)
+{
+    for (const Vector3 w : {v, otherwise}) {
+        const double across = std::sqrt(w.v1 * w.v1 + w.v3 * w.v3);
+        if (across > 0)
+            return {w.v1 / across, 0, w.v3 / across};
+    }
+    return {1, 0, 0};
+}
+
+} // namespace
+
+RequiredLaunch requiredLaunch(const Engagement& e, double time, Vector3 launch, int flights, double stepping)
+{
+    const double k = e.dragCoefficient;
+    const Vector3 goal = targetAt(e, time);
+    RequiredLaunch r{time, launch, {0, 0, 0}, 0, 0, INFINITY, false, false};
+    for (int i = 0; i < flights; ++i) {
+        // The launch's own plane: its horizontal direction (the goal's where
+        // it is vertical) and the horizontal one across it.
+        const Vector3 horizontal = horizontalToward(launch, goal);
+        const Vector3 sideways{-horizontal.v3, 0, horizontal.v1};
+        const double vx = dot(launch, horizontal);
+        const PlaneFlight f = flyWithSensitivities(k, vx, launch.v2, time, stepping);
+        const PlanePoint &a = f.byHorizontal, &b = f.byVertical;
+        const double det = a.x * b.y - b.x * a.y;
+        // A turn of the plane about the vertical moves the round by x/vx
+        // per unit of sideways launch speed (by dx/dvx where vx is 0).
+        const double gain = vx > 0 && f.round.x > 0 ? f.round.x / vx : a.x;
+        if (!f.flown || !(std::fabs(det) > 0) || !(gain > 0))
+            return r;
+        const Vector3 residual = f.round.x * horizontal + f.round.y * up - goal;
+        // Newton's step: the sensitivities times the change = -residual; in
+        // the plane a 2x2 system, across it the gain.
+        const double rx = dot(residual, horizontal), ry = residual.v2;
+        const double dx = (b.x * ry - b.y * rx) / det, dy = (a.y * rx - a.x * ry) / det;
+        const double ds = -dot(residual, sideways) / gain;
+        // As the flight time grows, the sensitivities times dV/dT = u minus
+        // the round's velocity, by the same systems.
+        const Vector3 closing = e.targetVelocity - (f.round.vx * horizontal + f.round.vy * up);
+        const double cx = dot(closing, horizontal), cy = closing.v2;
+        const double qx = (b.y * cx - b.x * cy) / det, qy = (a.x * cy - a.y * cx) / det;
+        const double qs = dot(closing, sideways) / gain;
+        const Vector3 correction = dx * horizontal + dy * up + ds * sideways;
+        r.launch = launch + correction;
+        r.launchRate = qx * horizontal + qy * up + qs * sideways;
+        const Vector3 relative = r.launch - e.shooterVelocity;
+        r.speed = length(relative);
+        r.speedRate = dot(relative, r.launchRate) / r.speed;
+        r.miss = length(residual);
+        r.known = std::isfinite(r.speed) && std::isfinite(r.speedRate) && r.speed > 0;
+        // Settled where the correction is small against the launch, or its
+        // square against how far the speed is from the muzzle speed.
+        const double c = length(correction), v = length(r.launch);
+        r.settled = !(c > settledCorrection * v) || !(curvature * c * c > roughSpeed * std::fabs(r.speed - e.muzzleSpeed) * v);
+        if (!r.known || r.settled)
+            return r;
+        launch = r.launch;
+    }
+    return r;
+}
+
+double missAt(const Engagement& e, double time, Vector3 launch)
+{
+    const Vector3 goal = targetAt(e, time);
+    const Vector3 horizontal = horizontalToward(launch, goal);
+    const PlainFlight f = fly(e.dragCoefficient, dot(launch, horizontal), launch.v2, time, shotStepping);
+    const double miss = length(f.round.x * horizontal + f.round.y * up - goal);
+    return f.flown && std::isfinite(miss) ? miss : INFINITY;
+}
+
+Vector3 flatFireLaunch(const Engagement& e, double time)
+{
+    const double k = e.dragCoefficient;
+    const Vector3 goal = targetAt(e, time);
+    const double distance = length(goal);
+    // Under drag alone the path after t at launch speed V is ln(1 + kVt)/k,
+    // and the drop below the line of departure g (x^2 + 2x - 2 ln(1 + x)) /
+    // (4 k^2 V^2), x = kVt.
+    double speed = distance / time, drop = 0.5 * gravity * time * time;
+    if (k * distance >= negligibleDrag) {
+        speed = std::expm1(k * distance) / (k * time);
+        const double x = k * speed * time;
+        if (x >= negligibleDrag)
+            drop = gravity * (x * x + 2.0 * x - 2.0 * std::log1p(x)) / (4.0 * k * k * speed * speed);
+    }
+    const Vector3 aim = goal + drop * up;
+    return (speed / length(aim)) * aim;
+}

@@ -1,0 +1,34 @@
+// For one flight time T, the launch velocity V that puts the round on the
+// target at T. The round stays in the vertical plane of its launch, so V
+// lies in the vertical plane through the target's position at T, and
+// Newton's method on its two components there, with the flight's
+// sensitivities, finds it. The muzzle speed that V asks of the moving
+// shooter, |V - w|, and its rate as T grows tell where the intercepts are:
+// there it equals v0.
+#pragma once
+
+#include "engagement.h"
+
+struct RequiredLaunch {
+    double time;        // T, s
+    Vector3 launch;     // V, world axes, m/s: the flown launch corrected to first order
+    Vector3 launchRate; // dV/dT
+    double speed;       // |V - w|, m/s
+    double speedRate;   // d|V - w|/dT
+    double miss;        // how far the last flown launch passed from the target at T, m
+    bool known;         // false where no flight could be flown or solved for
+    bool settled;       // the last correction was small: speed is good to about its square
+};
+
+// From the flight of `launch` (world axes) to `time`, flown again from the
+// corrected launch while the correction is large, `flights` times at most,
+// each at `stepping` (plane_flight.h).
+RequiredLaunch requiredLaunch(const Engagement& e, double time, Vector3 launch, int flights, double stepping);
+
+// How far a shot at `launch` passes from the target at `time`, m; infinite
+// where it cannot be flown.
+double missAt(const Engagement& e, double time, Vector3 launch);
+
+// A first launch for `time`: flat fire under drag alone along the line to
+// the target's position then, lifted by the drop.
+Vector3 flatFireLaunch(const Engagement& e, double time);
