@@ -43,12 +43,13 @@ PureAiming.prepareR(0, math.sin(half), 0, math.cos(half))
 local lead = { 1404, 300, -188, -120, 0, 15, 0, -0.5, 0, 0.0008, 850 }
 local direct = { 1404, 300, -188 }
 
--- FiringSolution.solve over a grid of engagements: three guns, ranges to
--- 4 km, standing, receding, crossing and approaching targets to 300 m/s,
--- level and 500 m up, from a standing and a moving shooter. Some are out
--- of reach (the heavy gun at long range): they count too.
+-- FiringSolution.solve over two grids of engagements. The benchmark grid:
+-- three guns, ranges to 4 km, standing, receding, crossing and approaching
+-- targets to 300 m/s, level and 500 m up, from a standing and a moving
+-- shooter. Some are out of reach (the heavy gun at long range): they count
+-- too.
 FiringSolution.prepareR(0, math.sin(half), 0, math.cos(half))
-solveGrid = {}
+local benchmarkGrid = {}
 for _, gun in ipairs({ { 0.0008, 850 }, { 0.0003, 1030 }, { 0.002, 600 } }) do
     for _, range in ipairs({ 200, 500, 1000, 1500, 2000, 3000, 4000 }) do
         for _, height in ipairs({ 0, 500 }) do
@@ -56,8 +57,8 @@ for _, gun in ipairs({ { 0.0008, 850 }, { 0.0003, 1030 }, { 0.002, 600 } }) do
                 for _, aspect in ipairs(speed == 0 and { 0 } or { 0, 90, 180 }) do
                     for _, shooter in ipairs({ 0, 200 }) do
                         local a = math.rad(aspect)
-                        solveGrid[#solveGrid + 1] = { range, height, 0, speed * math.cos(a), 0, speed * math.sin(a),
-                            0, 0, 0, gun[1], gun[2], shooter, 0, 0 }
+                        benchmarkGrid[#benchmarkGrid + 1] = { range, height, 0, speed * math.cos(a), 0,
+                            speed * math.sin(a), 0, 0, 0, gun[1], gun[2], shooter, 0, 0 }
                     end
                 end
             end
@@ -65,12 +66,57 @@ for _, gun in ipairs({ { 0.0008, 850 }, { 0.0003, 1030 }, { 0.002, 600 } }) do
     end
 end
 
--- One solve of each grid case in turn; `first`..`last` picks a part of it.
-local function solvesOver(first, last)
+-- Where a round fired at (v1, v2, v3) is after t seconds under drag k: fixed
+-- RK4 steps, to place the long grid's targets (not an oracle).
+local function roundAt(k, v1, v2, v3, t)
+    local x1, x2, x3 = 0, 0, 0
+    local steps = math.ceil(t / 0.01)
+    local h = t / steps
+    local function rate(a1, a2, a3)
+        local s = math.sqrt(a1 * a1 + a2 * a2 + a3 * a3)
+        return -k * s * a1, -k * s * a2 - 9.81, -k * s * a3
+    end
+    for _ = 1, steps do
+        local a1, a2, a3 = rate(v1, v2, v3)
+        local b1, b2, b3 = rate(v1 + h / 2 * a1, v2 + h / 2 * a2, v3 + h / 2 * a3)
+        local c1, c2, c3 = rate(v1 + h / 2 * b1, v2 + h / 2 * b2, v3 + h / 2 * b3)
+        local d1, d2, d3 = rate(v1 + h * c1, v2 + h * c2, v3 + h * c3)
+        x1 = x1 + h * (v1 + h / 6 * (a1 + b1 + c1))
+        x2 = x2 + h * (v2 + h / 6 * (a2 + b2 + c2))
+        x3 = x3 + h * (v3 + h / 6 * (a3 + b3 + c3))
+        v1, v2, v3 = v1 + h / 6 * (a1 + 2 * b1 + 2 * c1 + d1), v2 + h / 6 * (a2 + 2 * b2 + 2 * c2 + d2),
+            v3 + h / 6 * (a3 + 2 * b3 + 2 * c3 + d3)
+    end
+    return x1, x2, x3
+end
+
+-- The long grid: flights of 20 to 29.5 s with no drag or little (k = 0 to
+-- 2e-4), up and down, at standing and crossing targets, from a standing
+-- and a moving shooter; each target put where a shot then is.
+local longGrid = {}
+for _, k in ipairs({ 0, 5e-5, 1e-4, 2e-4 }) do
+    for _, v0 in ipairs({ 400, 850 }) do
+        for _, elevation in ipairs({ -20, 5, 30 }) do
+            for _, t in ipairs({ 20, 25, 29.5 }) do
+                for _, speed in ipairs({ 0, 150 }) do
+                    for _, shooter in ipairs({ 0, 200 }) do
+                        local e = math.rad(elevation)
+                        local x1, x2, x3 = roundAt(k, shooter + v0 * math.cos(e), v0 * math.sin(e), 0, t)
+                        longGrid[#longGrid + 1] = { x1, x2, x3 - speed * t, 0, 0, speed, 0, 0, 0, k, v0, shooter, 0, 0 }
+                    end
+                end
+            end
+        end
+    end
+end
+solveGrids = { { name = "benchmark grid", cases = benchmarkGrid }, { name = "long grid", cases = longGrid } }
+
+-- One solve of each case of `grid` in turn; `first`..`last` picks a part of it.
+local function solvesOver(grid, first, last)
     return function(n)
         local sum, i = 0, first
         for _ = 1, n do
-            local c = solveGrid[i]
+            local c = grid[i]
             local azimuth = FiringSolution.solve(c[1], c[2], c[3], c[4], c[5], c[6], c[7], c[8], c[9], c[10], c[11],
                 c[12], c[13], c[14])
             sum = sum + (azimuth or 0)
@@ -79,13 +125,20 @@ local function solvesOver(first, last)
         benchmarkSink = sum
     end
 end
--- The time of each grid case alone, for the median and the worst.
-function solveCase(i)
-    return solvesOver(i, i)
+-- The time of one case alone, for the median and the worst, and its
+-- flight time (nil: out of reach).
+function solveCase(g, i)
+    return solvesOver(solveGrids[g].cases, i, i)
+end
+function solveFlightTime(g, i)
+    local c = solveGrids[g].cases[i]
+    local _, _, _, flightTime = FiringSolution.solve(c[1], c[2], c[3], c[4], c[5], c[6], c[7], c[8], c[9], c[10],
+        c[11], c[12], c[13], c[14])
+    return flightTime
 end
 
 cases = {
-    solve = solvesOver(1, #solveGrid),
+    solve = solvesOver(benchmarkGrid, 1, #benchmarkGrid),
     torvaneFrame = framesThrough(Torvane),
     pureLuaFrame = framesThrough(PureExporter),
     floorFrame = framesThrough(Floor),

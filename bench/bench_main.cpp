@@ -280,39 +280,76 @@ void printSummary()
     }
 }
 
-// Each grid case of FiringSolution.solve timed alone (the fastest of
-// several repetitions), for the median and the worst solve.
+// Each case of each FiringSolution.solve grid timed alone (the fastest of
+// several repetitions): the median, the worst answer for flights to 10 s
+// and to 30 s, and the median of the targets out of reach.
 void printSolveDistribution()
 {
     constexpr int solves = 50, repetitions = 7;
-    lua_getglobal(L, "solveGrid");
-    const int count = static_cast<int>(lua_objlen(L, -1));
+    lua_getglobal(L, "solveGrids");
+    const int grids = static_cast<int>(lua_objlen(L, -1));
     lua_pop(L, 1);
-    std::vector<std::pair<double, int>> times;
-    for (int i = 1; i <= count; ++i) {
-        lua_getglobal(L, "solveCase");
-        lua_pushinteger(L, i);
-        lua_call(L, 1, 1);
-        double fastest = INFINITY;
-        for (int r = 0; r < repetitions; ++r) {
-            lua_pushvalue(L, -1);
-            lua_pushinteger(L, solves);
-            const auto start = std::chrono::steady_clock::now();
-            lua_call(L, 1, 0);
-            const std::chrono::duration<double, std::micro> spent = std::chrono::steady_clock::now() - start;
-            fastest = std::min(fastest, spent.count() / solves);
+    std::vector<double> everyCase;
+    for (int g = 1; g <= grids; ++g) {
+        lua_getglobal(L, "solveGrids");
+        lua_rawgeti(L, -1, g);
+        lua_getfield(L, -1, "name");
+        const std::string name = lua_tostring(L, -1);
+        lua_getfield(L, -2, "cases");
+        const int count = static_cast<int>(lua_objlen(L, -1));
+        lua_pop(L, 4);
+        struct Timed {
+            double time;
+            int index;
+            double flightTime; // 0: out of reach
+        };
+        std::vector<Timed> all, unreached;
+        for (int i = 1; i <= count; ++i) {
+            lua_getglobal(L, "solveFlightTime");
+            lua_pushinteger(L, g);
+            lua_pushinteger(L, i);
+            lua_call(L, 2, 1);
+            const double flightTime = lua_isnumber(L, -1) ? lua_tonumber(L, -1) : 0.0;
+            lua_pop(L, 1);
+            lua_getglobal(L, "solveCase");
+            lua_pushinteger(L, g);
+            lua_pushinteger(L, i);
+            lua_call(L, 2, 1);
+            double fastest = INFINITY;
+            for (int r = 0; r < repetitions; ++r) {
+                lua_pushvalue(L, -1);
+                lua_pushinteger(L, solves);
+                const auto start = std::chrono::steady_clock::now();
+                lua_call(L, 1, 0);
+                const std::chrono::duration<double, std::micro> spent = std::chrono::steady_clock::now() - start;
+                fastest = std::min(fastest, spent.count() / solves);
+            }
+            lua_pop(L, 1);
+            all.push_back({fastest, i, flightTime});
+            everyCase.push_back(fastest);
+            if (flightTime == 0)
+                unreached.push_back(all.back());
         }
-        lua_pop(L, 1);
-        times.emplace_back(fastest, i);
+        const auto byTime = [](const Timed& a, const Timed& b) { return a.time < b.time; };
+        std::sort(all.begin(), all.end(), byTime);
+        std::sort(unreached.begin(), unreached.end(), byTime);
+        const auto worstUpTo = [&](double longest) {
+            Timed worst{0, 0, 0};
+            for (const Timed& t : all)
+                if (t.flightTime > 0 && t.flightTime <= longest && t.time > worst.time)
+                    worst = t;
+            return worst;
+        };
+        const Timed to10 = worstUpTo(10), to30 = worstUpTo(30);
+        std::printf("%s, FiringSolution.solve over the %s (%d cases): median %.2f us; worst answer to 10 s %.1f us "
+                    "(case %d), to 30 s %.1f us (case %d); %zu out of reach, median %.2f us, worst %.1f us\n",
+                    LUA_ENGINE, name.c_str(), count, all[all.size() / 2].time, to10.time, to10.index, to30.time,
+                    to30.index, unreached.size(), unreached.empty() ? 0.0 : unreached[unreached.size() / 2].time,
+                    unreached.empty() ? 0.0 : unreached.back().time);
     }
-    std::sort(times.begin(), times.end());
-    std::printf("%s, FiringSolution.solve over %d grid cases: median %.2f us, worst %.2f us (case %d)\n", LUA_ENGINE,
-                count, times[times.size() / 2].first, times.back().first, times.back().second);
-    const auto over = std::count_if(times.begin(), times.end(), [](const auto& t) { return t.first > 100; });
-    std::printf("%s, cases over 100 us:", LUA_ENGINE);
-    for (auto t = times.end() - over; t != times.end(); ++t)
-        std::printf(" %d (%.0f us)", t->second, t->first);
-    std::printf("%s\n", over == 0 ? " none" : "");
+    std::sort(everyCase.begin(), everyCase.end());
+    std::printf("%s, FiringSolution.solve over every grid (%zu cases): median %.2f us\n", LUA_ENGINE, everyCase.size(),
+                everyCase[everyCase.size() / 2]);
 }
 
 } // namespace

@@ -155,7 +155,7 @@ void closeIn(Search& search, Sample below, Sample above)
 Intercept earliestIntercept(Search& search)
 {
     const Engagement& e = search.e;
-    const ReachWindow window = reachWindow(e);
+    const ReachWindow window = reachWindow(e, 0);
     if (!window.possible)
         return search.found;
     // No round gets farther than (S + g T) T nor any target nearer than
@@ -191,6 +191,18 @@ Intercept earliestIntercept(Search& search)
         }
         if (!(s.time < maxFlightTime))
             break;
+        // While the excess rises, the bound may prove that the target stays
+        // out of reach for a while, or for good.
+        if (s.rate >= 0) {
+            const ReachWindow later = reachWindow(e, s.time);
+            if (!later.possible)
+                break;
+            if (later.opens > s.time) {
+                previous = {later.opens, 0, 0, s.launch, s.launchRate, INFINITY, false, false};
+                s = search.at(later.opens, predicted(s, later.opens));
+                continue;
+            }
+        }
         double next = s.time + std::max(growth * s.time, minimumStep);
         // Newton's step on T e(T), which is nearly linear in T where the
         // excess falls as 1/T (early in the flight, and in a vacuum).

@@ -35,12 +35,12 @@ Bound bound(double k, double launchSpeed, double t)
 
 } // namespace
 
-ReachWindow reachWindow(const Engagement& e)
+ReachWindow reachWindow(const Engagement& e, double from)
 {
     const double k = e.dragCoefficient;
     const double S = e.muzzleSpeed + length(e.shooterVelocity);
     const Vector3 u = e.targetVelocity;
-    double t = 0;
+    double t = from;
     for (int i = 0; i < openingSteps; ++i) {
         const Vector3 at = targetAt(e, t);
         const double distance = length(at);

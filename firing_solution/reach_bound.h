@@ -9,12 +9,12 @@
 
 #include "engagement.h"
 
-// The first flight time at which the target may be within reach: before
-// it no intercept exists. `possible` is false where the bound proves that
-// none exists up to maxFlightTime.
+// The first flight time from `from` on at which the target may be within
+// reach: from `from` to it no intercept exists. `possible` is false where
+// the bound proves that none exists up to maxFlightTime.
 struct ReachWindow {
     bool possible;
     double opens; // s
 };
 
-ReachWindow reachWindow(const Engagement& e);
+ReachWindow reachWindow(const Engagement& e, double from);

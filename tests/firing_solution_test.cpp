@@ -415,6 +415,32 @@ TEST_F(FiringSolutionTest, ArgumentsThatDescribeNoShotAreBadInput)
     )"));
 }
 
+// The oddities at the edges, each with its answer: a target a millimetre
+// from the muzzle is met at once, straight at it; a millimetre-wide gap
+// that a 1 mm/s round could close only within the answer's tolerance is out
+// of reach, as the round falls away first, while straight below it gravity
+// brings the round there for real; speeds of 1e5 m/s and more are bad input.
+TEST_F(FiringSolutionTest, AnswersTheOdditiesAtTheEdges)
+{
+    prepareR(0, 0, 0, 1);
+    const Solution near = solve({0.001, 0, 0, 0, 0, 0, 0, 0, 0, 0.0008, 850});
+    ASSERT_TRUE(near.found);
+    EXPECT_NEAR(near.azimuth, 0, 1e-9);
+    EXPECT_NEAR(near.flightTime, 0.001 / 850, 1e-9);
+    EXPECT_EQ(solve({0.001, 0, 0, 0, 0, 0, 0, 0, 0, 0.0, 0.001}).reason, "out of reach");
+    // Below: 0.001 = 0.001 t + g t^2 / 2.
+    const Solution below = solve({0, -0.001, 0, 0, 0, 0, 0, 0, 0, 0.0, 0.001});
+    ASSERT_TRUE(below.found) << below.reason;
+    EXPECT_NEAR(below.elevation, 90, 1e-9);
+    EXPECT_NEAR(below.flightTime, (-0.001 + std::sqrt(1e-6 + 2 * 9.81 * 0.001)) / 9.81, 1e-5);
+    EXPECT_EQ(solve({1000, 0, 0, 0, 0, 0, 0, 0, 0, 0.0008, 1e300}).reason, "bad input");
+    EXPECT_EQ(solve({1000, 0, 0, 0, 0, 0, 0, 0, 0, 0.0008, 850, 1e300, 0, 0}).reason, "bad input");
+    // A round fired at 99 km/s is still judged.
+    const Solution fast = solve({1000, 0, 0, 0, 0, 0, 0, 0, 0, 0.0, 99000});
+    ASSERT_TRUE(fast.found);
+    EXPECT_NEAR(fast.flightTime, 1000.0 / 99000, 1e-9);
+}
+
 // Until prepareR names a rotation there is no direction to give: nil, "no
 // orientation", after none, and after a quaternion that is zero, not
 // finite, or too large to square. Any other is normalised: a quaternion
