@@ -13,6 +13,7 @@
 #include <atomic>
 #include <chrono>
 #include <cmath>
+#include <csignal>
 #include <cstdio>
 #include <filesystem>
 #include <memory>
@@ -58,6 +59,10 @@ void measure(const EnvelopeOptions& o, ModuleHost& host, EnvelopeCase& c)
 
 int main(int argc, char** argv)
 {
+    // A gnuplot that is missing or fails closes the pipe early: the write
+    // into it then fails and the figure is reported as not drawn, instead
+    // of the signal ending the tool before it removes its partial files.
+    std::signal(SIGPIPE, SIG_IGN);
     const EnvelopeOptions o = parseEnvelopeOptions(argc, argv);
     std::error_code made;
     std::filesystem::create_directories(o.out, made);
