@@ -131,9 +131,7 @@ function solveCase(g, i)
     return solvesOver(solveGrids[g].cases, i, i)
 end
 function solveFlightTime(g, i)
-    local c = solveGrids[g].cases[i]
-    local _, _, _, flightTime = FiringSolution.solve(c[1], c[2], c[3], c[4], c[5], c[6], c[7], c[8], c[9], c[10],
-        c[11], c[12], c[13], c[14])
+    local _, _, _, flightTime = FiringSolution.solve(unpack(solveGrids[g].cases[i]))
     return flightTime
 end
 

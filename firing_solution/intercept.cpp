@@ -47,10 +47,17 @@ struct Sample {
     bool known, settled;
 };
 
-Sample sampleAt(const Engagement& e, double time, Vector3 launch, int flights, double stepping)
+Sample sampleAt(const Engagement& e, double time, Vector3 launch, int flights)
 {
-    const RequiredLaunch r = requiredLaunch(e, time, launch, flights, stepping);
+    const RequiredLaunch r = requiredLaunch(e, time, launch, flights);
     return {time, r.speed - e.muzzleSpeed, r.speedRate, r.launch, r.launchRate, r.miss, r.known, r.settled};
+}
+
+// Where the reach bound proves the excess above 0 up to `time`: a bracket's
+// lower end that was not flown.
+Sample provedAbove(double time)
+{
+    return {time, 0, 0, {0, 0, 0}, {0, 0, 0}, INFINITY, false, false};
 }
 
 // The launch predicted for `time` from a sample's.
@@ -113,7 +120,7 @@ struct Search {
         const Vector3 barrel = launch - e.shooterVelocity;
         const double speed = length(barrel);
         if (!(std::fabs(speed - e.muzzleSpeed) < shootingExcess * e.muzzleSpeed))
-            return sampleAt(e, time, launch, sampleFlights, searchStepping);
+            return sampleAt(e, time, launch, sampleFlights);
         const Vector3 direction = (1.0 / speed) * barrel;
         const Vector3 shot = e.shooterVelocity + e.muzzleSpeed * direction;
         const Intercept intercept{true, direction, time, length(targetAt(e, time))};
@@ -123,14 +130,14 @@ struct Search {
             found = intercept;
             return {};
         }
-        const Sample s = sampleAt(e, time, shot, 1, shotStepping);
+        const Sample s = sampleAt(e, time, shot, 1);
         lastShotMiss = s.known ? s.miss : INFINITY;
         if (lastShotMiss < acceptedMiss) {
             found = intercept;
             return {};
         }
         // A shot far from the launch that the time asks for: solved on.
-        return s.known && !s.settled ? sampleAt(e, time, s.launch, sampleFlights - 1, shotStepping) : s;
+        return s.known && !s.settled ? sampleAt(e, time, s.launch, sampleFlights - 1) : s;
     }
 };
 
@@ -163,9 +170,8 @@ Intercept earliestIntercept(Search& search)
     const double fastest = e.muzzleSpeed + length(e.shooterVelocity) + length(e.targetVelocity) +
                            gravity * maxFlightTime;
     const double opens = std::max(window.opens, length(e.target) / fastest);
-    Sample s = sampleAt(e, opens, flatFireLaunch(e, opens), sampleFlights, searchStepping);
-    // Known to be above 0 before the window opens.
-    Sample previous{opens, 0, 0, s.launch, s.launchRate, INFINITY, false, false};
+    Sample s = sampleAt(e, opens, flatFireLaunch(e, opens), sampleFlights);
+    Sample previous = provedAbove(opens);
     for (int i = 0; i < searchSamples && s.known && !search.hit(); ++i) {
         if (!(s.excess > 0)) {
             closeIn(search, previous, s);
@@ -198,7 +204,7 @@ Intercept earliestIntercept(Search& search)
             if (!later.possible)
                 break;
             if (later.opens > s.time) {
-                previous = {later.opens, 0, 0, s.launch, s.launchRate, INFINITY, false, false};
+                previous = provedAbove(later.opens);
                 s = search.at(later.opens, predicted(s, later.opens));
                 continue;
             }

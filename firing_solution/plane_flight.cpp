@@ -6,6 +6,14 @@
 
 namespace {
 
+// Steps per unit of the faster of the flight's two time scales, 1/(k|v|)
+// (drag) and |v|/g (gravity): measured to keep the round within a
+// millimetre or two of a converged integration over 30 s of flight, across
+// the guns and speeds the module is made for. The search's samples step as
+// finely as its shots: coarser ones made their excesses disagree in sign
+// near an intercept, and a bracket then missed it.
+constexpr double stepsPerTimeScale = 20.0;
+
 // Below this speed the gravity time scale is taken at this speed, so that a
 // round at rest at its apex still steps on.
 constexpr double slowestScaleSpeed = 1.0;
@@ -20,7 +28,7 @@ using Points = std::array<PlanePoint, N>;
 
 // A fixed fraction of the faster of the two time scales, 1/(k|v|) (drag)
 // and |v|/g (gravity).
-double stepFor(double k, const PlanePoint& round, double stepsPerTimeScale)
+double stepFor(double k, const PlanePoint& round)
 {
     const double speed = std::sqrt(round.vx * round.vx + round.vy * round.vy);
     const double rate = k * speed + gravity / std::max(speed, slowestScaleSpeed);
@@ -82,11 +90,11 @@ Points<N> rk4Step(double k, const Points<N>& s, double h)
 
 // The flight from `s` at time 0 to `time`; false when it takes too many steps.
 template <std::size_t N>
-bool flyTo(double k, Points<N>& s, double time, double stepsPerTimeScale)
+bool flyTo(double k, Points<N>& s, double time)
 {
     double t = 0;
     for (int i = 0; i < maxSteps; ++i) {
-        const double h = stepFor(k, s[0], stepsPerTimeScale);
+        const double h = stepFor(k, s[0]);
         const double remaining = time - t;
         // The last step lands on `time`; one that would leave a sliver
         // takes it in.
@@ -103,16 +111,16 @@ bool flyTo(double k, Points<N>& s, double time, double stepsPerTimeScale)
 } // namespace
 
 
-PlaneFlight flyWithSensitivities(double k, double vx0, double vy0, double time, double stepsPerTimeScale)
+PlaneFlight flyWithSensitivities(double k, double vx0, double vy0, double time)
 {
     Points<3> s{PlanePoint{0, 0, vx0, vy0}, PlanePoint{0, 0, 1, 0}, PlanePoint{0, 0, 0, 1}};
-    const bool flown = flyTo(k, s, time, stepsPerTimeScale);
+    const bool flown = flyTo(k, s, time);
     return {s[0], s[1], s[2], flown};
 }
 
-PlainFlight fly(double k, double vx0, double vy0, double time, double stepsPerTimeScale)
+PlainFlight fly(double k, double vx0, double vy0, double time)
 {
     Points<1> s{PlanePoint{0, 0, vx0, vy0}};
-    const bool flown = flyTo(k, s, time, stepsPerTimeScale);
+    const bool flown = flyTo(k, s, time);
     return {s[0], flown};
 }

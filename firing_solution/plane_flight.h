@@ -30,16 +30,6 @@ struct PlainFlight {
     bool flown;
 };
 
-// Steps per unit of the faster of the flight's two time scales, 1/(k|v|)
-// (drag) and |v|/g (gravity). For shots: measured to keep the round within
-// a millimetre or two of a converged integration over 30 s of flight,
-// across the guns and speeds the module is made for. For the search, which
-// needs the launch a flight time asks for, not the shot, the same: coarser
-// steps made the search's and the shots' excesses disagree in sign near an
-// intercept, and its bracket then missed it.
-constexpr double shotStepping = 20.0;
-constexpr double searchStepping = 20.0;
-
 // The round launched at (vx0, vy0) from the origin, at `time` seconds.
-PlaneFlight flyWithSensitivities(double k, double vx0, double vy0, double time, double stepsPerTimeScale);
-PlainFlight fly(double k, double vx0, double vy0, double time, double stepsPerTimeScale);
+PlaneFlight flyWithSensitivities(double k, double vx0, double vy0, double time);
+PlainFlight fly(double k, double vx0, double vy0, double time);

@@ -34,7 +34,7 @@ Vector3 horizontalToward(Vector3 v, Vector3 otherwise)
 
 } // namespace
 
-RequiredLaunch requiredLaunch(const Engagement& e, double time, Vector3 launch, int flights, double stepping)
+RequiredLaunch requiredLaunch(const Engagement& e, double time, Vector3 launch, int flights)
 {
     const double k = e.dragCoefficient;
     const Vector3 goal = targetAt(e, time);
@@ -45,7 +45,7 @@ RequiredLaunch requiredLaunch(const Engagement& e, double time, Vector3 launch, 
         const Vector3 horizontal = horizontalToward(launch, goal);
         const Vector3 sideways{-horizontal.v3, 0, horizontal.v1};
         const double vx = dot(launch, horizontal);
-        const PlaneFlight f = flyWithSensitivities(k, vx, launch.v2, time, stepping);
+        const PlaneFlight f = flyWithSensitivities(k, vx, launch.v2, time);
         const PlanePoint &a = f.byHorizontal, &b = f.byVertical;
         const double det = a.x * b.y - b.x * a.y;
         // A turn of the plane about the vertical moves the round by x/vx
@@ -88,7 +88,7 @@ double missAt(const Engagement& e, double time, Vector3 launch)
 {
     const Vector3 goal = targetAt(e, time);
     const Vector3 horizontal = horizontalToward(launch, goal);
-    const PlainFlight f = fly(e.dragCoefficient, dot(launch, horizontal), launch.v2, time, shotStepping);
+    const PlainFlight f = fly(e.dragCoefficient, dot(launch, horizontal), launch.v2, time);
     const double miss = length(f.round.x * horizontal + f.round.y * up - goal);
     return f.flown && std::isfinite(miss) ? miss : INFINITY;
 }

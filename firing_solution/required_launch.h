@@ -21,9 +21,8 @@ struct RequiredLaunch {
 };
 
 // From the flight of `launch` (world axes) to `time`, flown again from the
-// corrected launch while the correction is large, `flights` times at most,
-// each at `stepping` (plane_flight.h).
-RequiredLaunch requiredLaunch(const Engagement& e, double time, Vector3 launch, int flights, double stepping);
+// corrected launch while the correction is large, `flights` times at most.
+RequiredLaunch requiredLaunch(const Engagement& e, double time, Vector3 launch, int flights);
 
 // How far a shot at `launch` passes from the target at `time`, m; infinite
 // where it cannot be flown.
