@@ -146,7 +146,7 @@ struct Search {
 // most 0 at `above`.
 void closeIn(Search& search, Sample below, Sample above)
 {
-    Sample from = below.known ? below : above;
+    Sample from = below.known && below.excess < -above.excess ? below : above;
     for (int i = 0; i < bracketShots && !search.hit() && above.time - below.time > narrowestBracket; ++i) {
         double next = from.time - from.time * from.excess / (from.excess + from.time * from.rate);
         if (!(next > below.time && next < above.time))

@@ -136,14 +136,25 @@ Case builtBackwards(std::mt19937_64& random)
     }
 }
 
-// The reference round fired along the module's answer, with a zero offset:
-// the barrel direction in the sight frame.
-ClosestApproach fireReference(const Case& c, const Solution& s)
+// The reference round's launch along the module's answer, with a zero
+// offset: the barrel direction in the sight frame.
+Vec3 launchAlong(const Case& c, const Solution& s)
 {
     const BodyFrame frame = bodyFrameFromQuaternion(c.quaternion[0], c.quaternion[1], c.quaternion[2], c.quaternion[3]);
-    const Vec3 barrel = aimDirection({s.azimuth, s.elevation}, frame);
-    return closestApproach(Ballistics{c.k}, c.shooterVelocity + c.v0 * barrel, Target{c.target, c.targetVelocity},
-                           60.0);
+    return c.shooterVelocity + c.v0 * aimDirection({s.azimuth, s.elevation}, frame);
+}
+
+ClosestApproach fireReference(const Case& c, const Solution& s)
+{
+    return closestApproach(Ballistics{c.k}, launchAlong(c, s), Target{c.target, c.targetVelocity}, 60.0);
+}
+
+// The reference round's distance from the target at the answer's flight
+// time, for a round that passes near the target earlier too.
+double missAtFlightTime(const Case& c, const Solution& s)
+{
+    const Vec3 round = fly(Ballistics{c.k}, launchAlong(c, s), s.flightTime).back().position;
+    return norm(round - (c.target + s.flightTime * c.targetVelocity));
 }
 
 // The answer to a case built backwards, fired through the reference: it
@@ -280,6 +291,38 @@ TEST_F(FiringSolutionTest, HitsSlowChasesAndLongFlights)
             worstMiss = std::max(worstMiss, expectHitNoLater(c, s, i).first);
         }
         std::printf("%s: worst miss %.3g m\n", kind.name, worstMiss);
+    }
+}
+
+// A shooter climbing at about 300 m/s fires a heavy gun's slow round at a
+// target below it: the round rises with the climb, stops, and falls past
+// the target, which is in reach only while the round falls by. The
+// required speed dips below the muzzle speed for a moment between two of
+// the search's steps, both above it. Found by a random search over
+// engagements; the reference judges each answer at its flight time (its
+// first closest approach is elsewhere).
+TEST_F(FiringSolutionTest, FindsATargetInReachOnlyForAMomentBetweenTheSearchsSteps)
+{
+    prepareR(0, 0, 0, 1);
+    const std::vector<Case> cases{
+        {{-249.4143165731688, -195.49124160067066, -199.7453460542402},
+         {35.941242462455051, 16.195752232451714, -23.399484780181293}, {}, 0.002, 266.98707603563764,
+         {281.28017288417681, 325.32219896600503, -170.86964471238696}, {0, 0, 0, 1}, 17.0157},
+        {{26.30875800335037, 225.73024576984938, -68.070854437515763},
+         {-3.1731337320883566, -7.0914173732801018, -4.3111251991844961}, {}, 0.002, 109.54928108436647,
+         {-85.708249864820573, 367.00061422411477, -72.929610478724271}, {0, 0, 0, 1}, 24.1403},
+        {{-20.7872217447681, 12.074329227786794, 5.5382742732414085},
+         {4.4141694996064365, 6.1434027234839519, 6.4499487834496421}, {}, 0.002, 173.09271684675764,
+         {117.88763222960475, 257.24752247389654, 140.64185426813071}, {0, 0, 0, 1}, 19.2902},
+        {{346.4953271239882, -299.07545067946023, 369.33103095078559},
+         {-1.423461375177633, 12.640681506028942, 0.20658256575197861}, {}, 0.002, 72.137212853046449,
+         {44.598689555353737, 296.64863645205486, 20.99082861448862}, {0, 0, 0, 1}, 22.5575},
+    };
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        const Solution s = solve(cases[i].arguments());
+        ASSERT_TRUE(s.found) << "case " << i << ": " << s.reason;
+        EXPECT_NEAR(s.flightTime, cases[i].knownTime, timeTolerance) << "case " << i;
+        EXPECT_LT(missAtFlightTime(cases[i], s), hitTolerance) << "case " << i;
     }
 }
 
