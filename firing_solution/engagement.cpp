@@ -1,9 +1,29 @@
 #include "engagement.h"
 
+#include <algorithm>
+
+Engagement engagementOf(Vector3 target, Vector3 targetVelocity, Vector3 targetAcceleration, Vector3 shooterVelocity,
+                        double dragCoefficient, double muzzleSpeed, Vector3 wind)
+{
+    return {target,       targetVelocity, targetAcceleration, shooterVelocity, dragCoefficient, muzzleSpeed, wind,
+            manoeuvreOf(targetVelocity, targetAcceleration)};
+}
+
 bool describesShot(const Engagement& e, Vector3 offset)
 {
-    return finite(e.target) && finite(e.targetVelocity) && finite(e.shooterVelocity) && finite(offset) &&
-           std::isfinite(e.dragCoefficient) && e.dragCoefficient >= 0 && e.muzzleSpeed > 0 &&
-           e.muzzleSpeed < fastestSpeed && length(e.targetVelocity) < fastestSpeed &&
-           length(e.shooterVelocity) < fastestSpeed && length(e.target) > 0;
+    return finite(e.target) && finite(e.targetVelocity) && finite(e.targetAcceleration) &&
+           finite(e.shooterVelocity) && finite(e.wind) && finite(offset) && std::isfinite(e.dragCoefficient) &&
+           e.dragCoefficient >= 0 && e.muzzleSpeed > 0 && e.muzzleSpeed < fastestSpeed &&
+           length(e.targetVelocity) < fastestSpeed && length(e.targetAcceleration) < fastestAcceleration &&
+           length(e.shooterVelocity) < fastestSpeed && length(e.wind) < fastestSpeed && length(e.target) > 0;
+}
+
+double fastestTargetSpeed(const Engagement& e, double from)
+{
+    // The speed over the ground changes linearly (and stays at 0 once it
+    // falls there), so it is largest at an end.
+    const Manoeuvre& m = e.path;
+    const double ground = m.speed > 0 ? std::max(m.speed + m.speedRate * from, m.speed + m.speedRate * maxFlightTime)
+                                      : length(m.fromRest) * maxFlightTime;
+    return std::max(ground, 0.0) + length(e.wind);
 }

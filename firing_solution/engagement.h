@@ -1,30 +1,59 @@
-// What solve is asked: a target moving at constant velocity, a moving
-// shooter, a gun; and the one test of whether that describes a shot.
+// What solve is asked: a target in its steady manoeuvre, a moving shooter,
+// a gun, the wind; and the one test of whether that describes a shot.
+//
+// The round flies through the air: dv/dt = -k |v - W| (v - W) - g e2. In
+// axes that move with the air the flight is the still air's, launched at
+// the shooter's velocity through the air, and the target moves at its own
+// less the wind's; so the search works in those axes throughout.
 #pragma once
 
 #include "aiming/vectors.h"
+#include "manoeuvre.h"
 
 constexpr double gravity = 9.81; // m/s^2, along -e2
 // Longest flight searched, s.
 constexpr double maxFlightTime = 30.0;
-// A speed of this much or more describes no gun, aircraft or target, m/s.
+// A speed of this much or more describes no gun, aircraft, target or wind,
+// m/s, and an acceleration of this much no target, m/s^2.
 constexpr double fastestSpeed = 1e5;
+constexpr double fastestAcceleration = 1e4;
 
 struct Engagement {
-    Vector3 target;          // relative to the shooter at firing, world axes, m
-    Vector3 targetVelocity;  // world axes, m/s
-    Vector3 shooterVelocity; // world axes, m/s; the round leaves at this plus muzzleSpeed along the barrel
-    double dragCoefficient;  // k, 1/m
-    double muzzleSpeed;      // v0, m/s
+    Vector3 target;             // relative to the shooter at firing, world axes, m
+    Vector3 targetVelocity;     // over the ground, world axes, m/s
+    Vector3 targetAcceleration; // world axes, m/s^2
+    Vector3 shooterVelocity;    // over the ground, world axes, m/s; the round leaves at this plus muzzleSpeed along the barrel
+    double dragCoefficient;     // k, 1/m
+    double muzzleSpeed;         // v0, m/s
+    Vector3 wind;               // the air's velocity, world axes, m/s
+    Manoeuvre path;             // the target's, from targetVelocity and targetAcceleration
 };
 
+Engagement engagementOf(Vector3 target, Vector3 targetVelocity, Vector3 targetAcceleration, Vector3 shooterVelocity,
+                        double dragCoefficient, double muzzleSpeed, Vector3 wind);
+
 // Finite values, a drag coefficient of 0 or more, a muzzle speed above 0,
-// speeds below fastestSpeed and a target away from the muzzle: an
-// engagement that describes a shot, aimed with a finite offset.
+// speeds below fastestSpeed, an acceleration below fastestAcceleration and
+// a target away from the muzzle: an engagement that describes a shot,
+// aimed with a finite offset.
 bool describesShot(const Engagement& e, Vector3 offset);
 
-// Where the target is at `time`.
+// In the air's axes, which start at the shooter at firing: where the
+// target is at `time`, its velocity then, and the shooter's velocity.
 inline Vector3 targetAt(const Engagement& e, double time)
 {
-    return e.target + time * e.targetVelocity;
+    return e.target + displacement(e.path, time) - time * e.wind;
 }
+
+inline Vector3 targetVelocityAt(const Engagement& e, double time)
+{
+    return velocityAt(e.path, time) - e.wind;
+}
+
+inline Vector3 shooterVelocityInAir(const Engagement& e)
+{
+    return e.shooterVelocity - e.wind;
+}
+
+// The target's largest speed through the air from `from` to maxFlightTime.
+double fastestTargetSpeed(const Engagement& e, double from);

@@ -1,5 +1,6 @@
 // The Lua module "FiringSolution": prepareR sets the sight's orientation,
-// solve aims the barrel where the round meets the target.
+// setWind the air's velocity, solve aims the barrel where the round meets
+// the target.
 #include "aiming/lua_vector.h"
 #include "common/lua_module_export.h"
 #include "intercept.h"
@@ -12,9 +13,10 @@ extern "C" {
 
 namespace {
 
-// The module's one piece of state, shared by every Lua state of the
-// process: none until the first prepareR.
+// The module's state, shared by every Lua state of the process: no
+// orientation until the first prepareR, still air until the first setWind.
 Orientation orientation{};
+Vector3 wind{0, 0, 0};
 
 // The reasons solve gives with nil.
 constexpr const char* badInput = "bad input";
@@ -35,16 +37,24 @@ int prepareR(lua_State* L)
     return 0;
 }
 
-// solve(p1, p2, p3, u1, u2, u3, o1, o2, o3, k, v0 [, w1, w2, w3])
+// setWind(x, y, z): the air's velocity, world axes, m/s.
+int setWind(lua_State* L)
+{
+    wind = toVector3(L, 1);
+    return 0;
+}
+
+// solve(p1, p2, p3, u1, u2, u3, o1, o2, o3, k, v0 [, w1, w2, w3 [, a1, a2, a3]])
 //   -> azimuth, elevation, range, flightTime, or nil and a reason:
 // target position (m) and velocity (m/s) in world axes, offset in body axes
 // (m), drag coefficient (1/m), muzzle speed (m/s), shooter velocity in world
-// axes (m/s). The offset is added to the aim point at the intercept's
-// distance along the barrel, in body axes.
+// axes (m/s), target acceleration in world axes (m/s^2). The offset is
+// added to the aim point at the intercept's distance along the barrel, in
+// body axes.
 int solve(lua_State* L)
 {
-    const Engagement engagement{toVector3(L, 1), toVector3(L, 4), toVector3(L, 12), lua_tonumber(L, 10),
-                                lua_tonumber(L, 11)};
+    const Engagement engagement = engagementOf(toVector3(L, 1), toVector3(L, 4), toVector3(L, 15), toVector3(L, 12),
+                                               lua_tonumber(L, 10), lua_tonumber(L, 11), wind);
     const Vector3 offset = toVector3(L, 7);
     if (!describesShot(engagement, offset))
         return noSolution(L, badInput);
@@ -64,6 +74,7 @@ int solve(lua_State* L)
 
 const luaL_Reg firingSolutionFunctions[] = {
     {"prepareR", prepareR},
+    {"setWind", setWind},
     {"solve", solve},
     {nullptr, nullptr},
 };

@@ -28,6 +28,8 @@ constexpr double growth = 0.5;
 constexpr double minimumStep = 0.05;
 // Newton's steps go no further than this many times the time flown.
 constexpr double farthestStep = 1.0;
+// Halvings of a step whose launch did not settle, at most.
+constexpr int shorterSteps = 8;
 // Looks into a suspected dip, at most.
 constexpr int dipLooks = 4;
 // Shots inside a bracket, at most; closing in stops where the bracket is
@@ -117,13 +119,15 @@ struct Search {
     // is nothing more to sample: the sample is unknown.
     Sample at(double time, Vector3 launch)
     {
-        const Vector3 barrel = launch - e.shooterVelocity;
+        const Vector3 barrel = launch - shooterVelocityInAir(e);
         const double speed = length(barrel);
         if (!(std::fabs(speed - e.muzzleSpeed) < shootingExcess * e.muzzleSpeed))
             return sampleAt(e, time, launch, sampleFlights);
         const Vector3 direction = (1.0 / speed) * barrel;
-        const Vector3 shot = e.shooterVelocity + e.muzzleSpeed * direction;
-        const Intercept intercept{true, direction, time, length(targetAt(e, time))};
+        const Vector3 shot = shooterVelocityInAir(e) + e.muzzleSpeed * direction;
+        // The intercept point over the ground is where the air has carried
+        // the point met in its axes.
+        const Intercept intercept{true, direction, time, length(targetAt(e, time) + time * e.wind)};
         // Newton's steps square the miss: after a near shot the next is
         // expected to hit, which a flight without sensitivities shows.
         if (lastShotMiss < nearShot && missAt(e, time, shot) < acceptedMiss) {
@@ -167,7 +171,7 @@ Intercept earliestIntercept(Search& search)
         return search.found;
     // No round gets farther than (S + g T) T nor any target nearer than
     // |p| - |u| T: a time before which none can meet, and above 0.
-    const double fastest = e.muzzleSpeed + length(e.shooterVelocity) + length(e.targetVelocity) +
+    const double fastest = e.muzzleSpeed + length(shooterVelocityInAir(e)) + fastestTargetSpeed(e, 0) +
                            gravity * maxFlightTime;
     const double opens = std::max(window.opens, length(e.target) / fastest);
     Sample s = sampleAt(e, opens, flatFireLaunch(e, opens), sampleFlights);
@@ -218,6 +222,13 @@ Intercept earliestIntercept(Search& search)
         next = std::min(next, maxFlightTime);
         previous = s;
         s = search.at(next, predicted(previous, next));
+        // A launch that its flights did not settle was predicted too far
+        // (a target that turns, a heavy round): a shorter step predicts
+        // it better.
+        for (int i = 0; i < shorterSteps && s.known && !s.settled && !search.hit(); ++i) {
+            next = previous.time + 0.5 * (next - previous.time);
+            s = search.at(next, predicted(previous, next));
+        }
     }
     return search.found;
 }

@@ -38,8 +38,7 @@ Bound bound(double k, double launchSpeed, double t)
 ReachWindow reachWindow(const Engagement& e, double from)
 {
     const double k = e.dragCoefficient;
-    const double S = e.muzzleSpeed + length(e.shooterVelocity);
-    const Vector3 u = e.targetVelocity;
+    const double S = e.muzzleSpeed + length(shooterVelocityInAir(e));
     double t = from;
     for (int i = 0; i < openingSteps; ++i) {
         const Vector3 at = targetAt(e, t);
@@ -51,11 +50,15 @@ ReachWindow reachWindow(const Engagement& e, double from)
         if (!(gap > openingTolerance * distance + openingSlack))
             return {true, t};
         // Over [t, maxFlightTime] the bound's rate is at most the larger of
-        // its ends' (s(t) is monotonic), and the target's distance, convex
-        // in time, at least its tangent line: the gap closes no faster than
-        // their difference.
+        // its ends' (s(t) is monotonic), and the target's distance falls no
+        // faster than its tangent line where it flies straight (the
+        // distance is convex in time), nor than its largest speed where it
+        // manoeuvres: the gap closes no faster than the bound's rate and the
+        // target's approach together.
         const double fastest = std::max(b.speed, bound(k, S, maxFlightTime).speed);
-        const double closing = fastest - dot(at, u) / distance;
+        const double approach =
+            e.path.straight ? -dot(at, targetVelocityAt(e, t)) / distance : fastestTargetSpeed(e, t);
+        const double closing = fastest + approach;
         if (!(closing > 0))
             return {false, 0};
         t = t + gap / closing;

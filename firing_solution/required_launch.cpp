@@ -61,14 +61,14 @@ RequiredLaunch requiredLaunch(const Engagement& e, double time, Vector3 launch, 
         const double ds = -dot(residual, sideways) / gain;
         // As the flight time grows, the sensitivities times dV/dT = u minus
         // the round's velocity, by the same systems.
-        const Vector3 closing = e.targetVelocity - (f.round.vx * horizontal + f.round.vy * up);
+        const Vector3 closing = targetVelocityAt(e, time) - (f.round.vx * horizontal + f.round.vy * up);
         const double cx = dot(closing, horizontal), cy = closing.v2;
         const double qx = (b.y * cx - b.x * cy) / det, qy = (a.x * cy - a.y * cx) / det;
         const double qs = dot(closing, sideways) / gain;
         const Vector3 correction = dx * horizontal + dy * up + ds * sideways;
         r.launch = launch + correction;
         r.launchRate = qx * horizontal + qy * up + qs * sideways;
-        const Vector3 relative = r.launch - e.shooterVelocity;
+        const Vector3 relative = r.launch - shooterVelocityInAir(e);
         r.speed = length(relative);
         r.speedRate = dot(relative, r.launchRate) / r.speed;
         r.miss = length(residual);

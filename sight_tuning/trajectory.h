@@ -1,6 +1,8 @@
-// The reference projectile: a point mass under quadratic drag and gravity,
-//   dv/dt = -k |v| v - g e2,
-// integrated with classical Runge-Kutta (RK4) at a fixed step.
+// The reference projectile: a point mass under quadratic drag through the
+// air, which moves at the wind W, and gravity,
+//   dv/dt = -k |v - W| (v - W) - g e2,
+// integrated with classical Runge-Kutta (RK4) at a fixed step; and the
+// reference target, in a straight line or in its steady manoeuvre.
 #pragma once
 
 #include "vector3.h"
@@ -22,6 +24,7 @@ struct Ballistics {
     double dragCoefficient;             // k, 1/m
     double gravity = standardGravity;   // m/s^2
     double step = referenceStepSeconds; // s
+    Vec3 wind{0, 0, 0};                 // the air's velocity, m/s
 };
 
 // One RK4 step of `dt` from `state`.
@@ -35,11 +38,23 @@ std::vector<FlightState> fly(const Ballistics& ballistics, Vec3 muzzleVelocity, 
 // interpolation of positions and velocities (as accurate as the step).
 Vec3 positionBetween(const FlightState& a, const FlightState& b, double time);
 
-// A target moving in a straight line at constant velocity.
+// A target at constant velocity, or in the steady manoeuvre that has this
+// velocity and acceleration at t = 0: its speed changes at the constant
+// rate a.u/|u| (and stays 0 once it falls there), and its velocity turns
+// at the constant rate |a across u|/|u| about the fixed axis u x a; from
+// rest, it moves at the constant acceleration a. The manoeuvre is
+// integrated as that differential equation, with the projectile's steps.
 struct Target {
-    Vec3 position; // at t = 0, m
-    Vec3 velocity; // m/s
+    Vec3 position;               // at t = 0, m
+    Vec3 velocity;               // at t = 0, m/s
+    Vec3 acceleration{0, 0, 0};  // at t = 0, m/s^2
 };
+
+// The target's position and velocity after `time`, by RK4 at `step`.
+struct TargetState {
+    Vec3 position, velocity;
+};
+TargetState targetAt(const Target& target, double time, double step = referenceStepSeconds);
 
 // Where the projectile comes nearest the target.
 struct ClosestApproach {

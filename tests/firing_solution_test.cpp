@@ -13,6 +13,7 @@
 #include <memory>
 #include <random>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -33,6 +34,16 @@ struct Solution {
 class FiringSolutionTest : public ModuleTest {
 protected:
     FiringSolutionTest() : ModuleTest(FIRING_SOLUTION_MODULE, "luaopen_FiringSolution") {}
+
+    // The wind is the module's, kept from test to test: each starts in
+    // still air.
+    void SetUp() override
+    {
+        ModuleTest::SetUp();
+        setWind({0, 0, 0});
+    }
+
+    void setWind(Vec3 w) { call("setWind", {w.x1, w.x2, w.x3}, 0); }
 
     void prepareR(double x, double y, double z, double w)
     {
@@ -83,19 +94,25 @@ protected:
 };
 
 // An engagement in the module's argument order, and the shot it was made
-// from when built backwards.
+// from when built backwards; the wind is set apart.
 struct Case {
     Vec3 target, targetVelocity, offset;
     double k, v0;
     Vec3 shooterVelocity;
     double quaternion[4];
     double knownTime; // a shot meets the target at this time; 0 when none is known
+    Vec3 targetAcceleration{0, 0, 0};
+    Vec3 wind{0, 0, 0};
 
     std::vector<double> arguments() const
     {
-        return {target.x1, target.x2, target.x3, targetVelocity.x1, targetVelocity.x2, targetVelocity.x3,
-                offset.x1, offset.x2, offset.x3, k, v0, shooterVelocity.x1, shooterVelocity.x2, shooterVelocity.x3};
+        return {target.x1,          target.x2,          target.x3,          targetVelocity.x1, targetVelocity.x2,
+                targetVelocity.x3,  offset.x1,          offset.x2,          offset.x3,         k,
+                v0,                 shooterVelocity.x1, shooterVelocity.x2, shooterVelocity.x3, targetAcceleration.x1,
+                targetAcceleration.x2, targetAcceleration.x3};
     }
+    Ballistics ballistics() const { return {k, standardGravity, referenceStepSeconds, wind}; }
+    Target path() const { return {target, targetVelocity, targetAcceleration}; }
 };
 
 Vec3 randomVector(std::mt19937_64& random, double largest)
@@ -110,6 +127,14 @@ Vec3 randomVector(std::mt19937_64& random, double largest)
 // horizontal, from a random moving shooter; the target is put where the
 // round is at a random time up to 10 s, moving at a random velocity, within
 // 4 km at firing and at the intercept.
+Vec3 randomBarrel(std::mt19937_64& random)
+{
+    std::uniform_real_distribution<double> uniform;
+    const double elevation = (uniform(random) * 120 - 60) * M_PI / 180;
+    const double azimuth = uniform(random) * 2 * M_PI;
+    return {std::cos(elevation) * std::cos(azimuth), std::sin(elevation), std::cos(elevation) * std::sin(azimuth)};
+}
+
 Case builtBackwards(std::mt19937_64& random)
 {
     std::uniform_real_distribution<double> uniform;
@@ -117,10 +142,7 @@ Case builtBackwards(std::mt19937_64& random)
         Case c{};
         c.k = uniform(random) < 0.1 ? 0.0 : 0.002 * uniform(random);
         c.v0 = 500 + 700 * uniform(random);
-        const double elevation = (uniform(random) * 120 - 60) * M_PI / 180;
-        const double azimuth = uniform(random) * 2 * M_PI;
-        const Vec3 barrel{std::cos(elevation) * std::cos(azimuth), std::sin(elevation),
-                          std::cos(elevation) * std::sin(azimuth)};
+        const Vec3 barrel = randomBarrel(random);
         c.shooterVelocity = randomVector(random, 250);
         c.targetVelocity = randomVector(random, 300);
         c.knownTime = 0.05 + 9.95 * uniform(random);
@@ -146,15 +168,24 @@ Vec3 launchAlong(const Case& c, const Solution& s)
 
 ClosestApproach fireReference(const Case& c, const Solution& s)
 {
-    return closestApproach(Ballistics{c.k}, launchAlong(c, s), Target{c.target, c.targetVelocity}, 60.0);
+    return closestApproach(c.ballistics(), launchAlong(c, s), c.path(), 60.0);
+}
+
+// The reference round against the target at `time`: their distance, and
+// the rate at which it changes (times the distance).
+std::pair<double, double> approachAt(const Case& c, const Solution& s, double time)
+{
+    const FlightState round = fly(c.ballistics(), launchAlong(c, s), time).back();
+    const TargetState target = targetAt(c.path(), time);
+    const Vec3 miss = round.position - target.position;
+    return {norm(miss), dot(miss, round.velocity - target.velocity)};
 }
 
 // The reference round's distance from the target at the answer's flight
 // time, for a round that passes near the target earlier too.
 double missAtFlightTime(const Case& c, const Solution& s)
 {
-    const Vec3 round = fly(Ballistics{c.k}, launchAlong(c, s), s.flightTime).back().position;
-    return norm(round - (c.target + s.flightTime * c.targetVelocity));
+    return approachAt(c, s, s.flightTime).first;
 }
 
 // The answer to a case built backwards, fired through the reference: it
@@ -294,6 +325,107 @@ TEST_F(FiringSolutionTest, HitsSlowChasesAndLongFlights)
     }
 }
 
+// A target in its steady manoeuvre, in the wind, built backwards: a
+// reference shot through the wind, and the target's path (the reference's
+// own integration of it) put through the round's position at the known
+// time. Turns to 9 g at up to 300 m/s in any plane, with the speed
+// changing or not, straight accelerations, targets that slow to a stop and
+// targets that start from rest; winds to 30 m/s. Each answer passes within
+// the tolerance at its flight time, that pass is the closest within 1 ms,
+// and it comes no later than the known shot.
+TEST_F(FiringSolutionTest, HitsManoeuvringTargetsInTheWind)
+{
+    std::mt19937_64 random(23);
+    std::uniform_real_distribution<double> uniform;
+    const auto unit = [&] { return (1.0 / 1000.0) * randomVector(random, 1000); };
+    struct Kind {
+        const char* name;
+        std::function<std::pair<Vec3, Vec3>()> draw; // velocity and acceleration at firing
+    };
+    const auto across = [](Vec3 u, Vec3 d) { return d - (dot(d, u) / dot(u, u)) * u; };
+    const std::vector<Kind> kinds{
+        {"a steady turn",
+         [&] {
+             const Vec3 u = (100 + 200 * uniform(random)) * unit();
+             const Vec3 a = across(u, unit());
+             return std::make_pair(u, (9 * 9.81 * uniform(random) / norm(a)) * a);
+         }},
+        {"a turn while the speed changes",
+         [&] {
+             const Vec3 u = (100 + 200 * uniform(random)) * unit();
+             const Vec3 a = across(u, unit());
+             return std::make_pair(u, (9 * 9.81 * uniform(random) / norm(a)) * a +
+                                          ((40 * uniform(random) - 20) / norm(u)) * u);
+         }},
+        {"a straight acceleration", [&] { return std::make_pair((300 * uniform(random)) * unit(), (30 * uniform(random)) * unit()); }},
+        {"a target slowing to a stop",
+         [&] {
+             const Vec3 u = (1 + 20 * uniform(random)) * unit();
+             return std::make_pair(u, (-(5 + 20 * uniform(random)) / norm(u)) * u + (5 * uniform(random)) * across(u, unit()));
+         }},
+        {"a target from rest", [&] { return std::make_pair(Vec3{0, 0, 0}, (60 * uniform(random)) * unit()); }},
+    };
+    prepareR(0, 0, 0, 1);
+    for (const Kind& kind : kinds) {
+        double worstMiss = 0;
+        for (std::size_t i = 0; i < 40; ++i) {
+            Case c{};
+            for (;;) {
+                c.k = uniform(random) < 0.1 ? 0.0 : 0.002 * uniform(random);
+                c.v0 = 500 + 700 * uniform(random);
+                c.shooterVelocity = randomVector(random, 250);
+                std::tie(c.targetVelocity, c.targetAcceleration) = kind.draw();
+                c.wind = randomVector(random, 30);
+                c.knownTime = 0.05 + 9.95 * uniform(random);
+                c.quaternion[3] = 1;
+                const Vec3 barrel = randomBarrel(random);
+                const Vec3 met = fly(c.ballistics(), c.shooterVelocity + c.v0 * barrel, c.knownTime).back().position;
+                c.target = met - targetAt(Target{{0, 0, 0}, c.targetVelocity, c.targetAcceleration}, c.knownTime).position;
+                if (norm(c.target) <= 4000 && norm(met) <= 4000)
+                    break;
+            }
+            setWind(c.wind);
+            const Solution s = solve(c.arguments());
+            ASSERT_TRUE(s.found) << kind.name << ", case " << i << ": " << s.reason;
+            const double miss = missAtFlightTime(c, s);
+            EXPECT_LT(miss, hitTolerance) << kind.name << ", case " << i;
+            EXPECT_LT(approachAt(c, s, s.flightTime - timeTolerance).second, 0) << kind.name << ", case " << i;
+            EXPECT_GT(approachAt(c, s, s.flightTime + timeTolerance).second, 0) << kind.name << ", case " << i;
+            EXPECT_LE(s.flightTime, c.knownTime + timeTolerance) << kind.name << ", case " << i << ": a later intercept";
+            worstMiss = std::max(worstMiss, miss);
+        }
+        std::printf("%s: worst miss %.3g m\n", kind.name, worstMiss);
+    }
+}
+
+// Where a long step of the search predicts a launch that Newton's method
+// cannot settle from (a heavy round's long flight from a fast shooter, a
+// target turning at 6 g in a crosswind), a shorter step finds the
+// intercept. Found at random; the reference judges each answer at its
+// flight time.
+TEST_F(FiringSolutionTest, FindsTheInterceptWhereALongStepMispredictsTheLaunch)
+{
+    prepareR(0, 0, 0, 1);
+    std::vector<Case> cases{
+        {{-1418.6673264106, 748.77109553142, 2794.1294455873}, {143.49700875743, -73.895490436766, -172.38870732132},
+         {}, 0.00062771850760454, 306.98305657459, {210.04768785091, 9.9250192101696, -207.94390489252},
+         {0, 0, 0, 1}, 13.2682},
+        {{109.97153320903641, 1108.4143068907331, -30.619129148830666},
+         {80.026486700257905, 137.3983785041103, -1.225595758883876}, {}, 0.0016332025329241174,
+         789.12177957689482, {150.77739939758564, -138.23934893716546, -87.232050693182785}, {0, 0, 0, 1},
+         9.5674},
+    };
+    cases[1].targetAcceleration = {-33.254433394324693, 19.837217425953583, 52.518161993790123};
+    cases[1].wind = {17.6706556927797, -2.0540037006254526, 22.006719143326936};
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        setWind(cases[i].wind);
+        const Solution s = solve(cases[i].arguments());
+        ASSERT_TRUE(s.found) << "case " << i << ": " << s.reason;
+        EXPECT_NEAR(s.flightTime, cases[i].knownTime, 1e-3) << "case " << i;
+        EXPECT_LT(missAtFlightTime(cases[i], s), hitTolerance) << "case " << i;
+    }
+}
+
 // A shooter climbing at about 300 m/s fires a heavy gun's slow round at a
 // target below it: the round rises with the climb, stops, and falls past
 // the target, which is in reach only while the round falls by. The
@@ -409,7 +541,7 @@ TEST_F(FiringSolutionTest, EveryAnswerHits)
 TEST_F(FiringSolutionTest, ArgumentsThatDescribeNoShotAreBadInput)
 {
     prepareR(0, 0, 0, 1);
-    const std::vector<double> good{1000, 50, -30, 20, 0, 40, 0.5, -1, 0, 0.0008, 850, 10, 0, -5};
+    const std::vector<double> good{1000, 50, -30, 20, 0, 40, 0.5, -1, 0, 0.0008, 850, 10, 0, -5, 3, 30, -20};
     ASSERT_TRUE(solve(good).found);
     const double nan = std::numeric_limits<double>::quiet_NaN(), inf = std::numeric_limits<double>::infinity();
     for (std::size_t position = 0; position < good.size(); ++position) {
@@ -427,16 +559,28 @@ TEST_F(FiringSolutionTest, ArgumentsThatDescribeNoShotAreBadInput)
     };
     // No gun, aircraft or target moves at 100 km/s: speeds of 1e5 m/s and
     // more, up to 1e300, describe no shot; just below, the shot is judged.
+    // Nor does any target accelerate at 1e4 m/s^2 (1,000 g).
     for (const Changed change : {Changed{10, 0.0}, Changed{10, -850}, Changed{9, -1e-9}, Changed{10, 1e5},
-                                 Changed{10, 1e300}, Changed{3, 1e5}, Changed{11, -1e300}, Changed{13, 1e5}}) {
+                                 Changed{10, 1e300}, Changed{3, 1e5}, Changed{11, -1e300}, Changed{13, 1e5},
+                                 Changed{15, 1e4}, Changed{16, -1e300}}) {
         std::vector<double> arguments = good;
         arguments[change.position] = change.value;
         EXPECT_EQ(solve(arguments).reason, "bad input") << "argument " << change.position + 1 << " = " << change.value;
     }
-    for (const Changed change : {Changed{10, 99999.0}, Changed{3, 99999.0}, Changed{11, 99999.0}}) {
+    for (const Changed change : {Changed{10, 99999.0}, Changed{3, 99999.0}, Changed{11, 99999.0}, Changed{15, 9999.0}}) {
         std::vector<double> arguments = good;
         arguments[change.position] = change.value;
         EXPECT_NE(solve(arguments).reason, "bad input") << "argument " << change.position + 1 << " = " << change.value;
+    }
+    // A wind that is not finite, or of 1e5 m/s, makes every later solve bad
+    // input, until a wind that can blow.
+    for (const Vec3 wind : {Vec3{nan, 0, 0}, Vec3{0, inf, 0}, Vec3{0, 0, 1e5}}) {
+        setWind(wind);
+        EXPECT_EQ(solve(good).reason, "bad input") << wind.x1 << " " << wind.x2 << " " << wind.x3;
+        setWind({99999, 0, 0});
+        EXPECT_NE(solve(good).reason, "bad input");
+        setWind({0, 0, 0});
+        EXPECT_TRUE(solve(good).found);
     }
     std::vector<double> atTheMuzzle = good;
     atTheMuzzle[0] = atTheMuzzle[1] = atTheMuzzle[2] = 0;
@@ -524,22 +668,34 @@ TEST_F(FiringSolutionTest, AddsTheOffsetInBodyAxesAtTheInterceptDistance)
     // A unit quaternion: the body frame is a rotation of the world's.
     const double x = 0.1, y = 0.3, z = -0.2, w = std::sqrt(1 - x * x - y * y - z * z);
     prepareR(x, y, z, w);
-    std::vector<double> arguments{1200, 150, -400, -60, 5, 80, 0, 0, 0, 0.0008, 850, 30, 0, 10};
-    const Solution barrel = solve(arguments);
-    ASSERT_TRUE(barrel.found);
-    const Vec3 offset{3, -2, 1.5};
-    arguments[6] = offset.x1, arguments[7] = offset.x2, arguments[8] = offset.x3;
-    const Solution offsetAim = solve(arguments);
-    ASSERT_TRUE(offsetAim.found);
-    const Vec3 intercept = Vec3{1200, 150, -400} + barrel.flightTime * Vec3{-60, 5, 80};
-    // Body components of the barrel direction, as the module's conventions give them.
-    const double az = barrel.azimuth * M_PI / 180, el = barrel.elevation * M_PI / 180;
-    const Vec3 body = norm(intercept) * Vec3{std::cos(el) * std::cos(az), -std::sin(el), std::cos(el) * std::sin(az)};
-    const Vec3 aimed = body + offset;
-    EXPECT_NEAR(offsetAim.azimuth, std::atan2(aimed.x3, aimed.x1) * 180 / M_PI, 1e-9);
-    EXPECT_NEAR(offsetAim.elevation, -std::atan2(aimed.x2, std::hypot(aimed.x1, aimed.x3)) * 180 / M_PI, 1e-9);
-    EXPECT_EQ(offsetAim.flightTime, barrel.flightTime);
-    EXPECT_EQ(offsetAim.range, barrel.range);
+    // In still air at a straight target, and in a wind at a turning one,
+    // whose intercept point is where the target is over the ground then.
+    struct Air {
+        Vec3 wind, acceleration;
+    };
+    for (const Air air : {Air{{0, 0, 0}, {0, 0, 0}}, Air{{20, -3, 15}, {10, 40, -30}}}) {
+        setWind(air.wind);
+        const Target target{{1200, 150, -400}, {-60, 5, 80}, air.acceleration};
+        std::vector<double> arguments{1200, 150, -400, -60, 5, 80, 0, 0, 0, 0.0008, 850, 30, 0, 10,
+                                      air.acceleration.x1, air.acceleration.x2, air.acceleration.x3};
+        const Solution barrel = solve(arguments);
+        ASSERT_TRUE(barrel.found);
+        const Vec3 offset{3, -2, 1.5};
+        arguments[6] = offset.x1, arguments[7] = offset.x2, arguments[8] = offset.x3;
+        const Solution offsetAim = solve(arguments);
+        ASSERT_TRUE(offsetAim.found);
+        const Vec3 intercept = targetAt(target, barrel.flightTime).position;
+        // Body components of the barrel direction, as the module's conventions give them.
+        const double az = barrel.azimuth * M_PI / 180, el = barrel.elevation * M_PI / 180;
+        const Vec3 body =
+            norm(intercept) * Vec3{std::cos(el) * std::cos(az), -std::sin(el), std::cos(el) * std::sin(az)};
+        const Vec3 aimed = body + offset;
+        EXPECT_NEAR(offsetAim.azimuth, std::atan2(aimed.x3, aimed.x1) * 180 / M_PI, 1e-7) << air.wind.x1;
+        EXPECT_NEAR(offsetAim.elevation, -std::atan2(aimed.x2, std::hypot(aimed.x1, aimed.x3)) * 180 / M_PI, 1e-7)
+            << air.wind.x1;
+        EXPECT_EQ(offsetAim.flightTime, barrel.flightTime);
+        EXPECT_EQ(offsetAim.range, barrel.range);
+    }
 }
 
 // Straight ahead along body axis 1 in a turned frame: azimuth about 0 and

@@ -1,0 +1,75 @@
+#include "manoeuvre.h"
+
+#include <cmath>
+#include <limits>
+
+namespace {
+
+// Below this turn angle, rad, the integrals of the turn are taken from
+// their series: the closed forms lose their digits to cancellation there.
+constexpr double smallTurn = 0.1;
+
+// The integrals over [0, t] of the unit velocity, turned by w tau, and of
+// tau times it, in the plane's axes (along, toward), over t and t^2:
+//   S = sin x / x,                C = (1 - cos x) / x,
+//   A = (x sin x - (1 - cos x)) / x^2,   B = (sin x - x cos x) / x^2,
+// with x = w t.
+struct TurnIntegrals {
+    double S, C, A, B;
+};
+
+TurnIntegrals turnIntegrals(double x)
+{
+    if (x < smallTurn) {
+        const double x2 = x * x;
+        return {1.0 - x2 / 6.0 * (1.0 - x2 / 20.0 * (1.0 - x2 / 42.0 * (1.0 - x2 / 72.0))),
+                x / 2.0 * (1.0 - x2 / 12.0 * (1.0 - x2 / 30.0 * (1.0 - x2 / 56.0))),
+                0.5 - x2 / 8.0 + x2 * x2 / 144.0 - x2 * x2 * x2 / 5760.0 + x2 * x2 * x2 * x2 / 403200.0,
+                x / 3.0 - x * x2 / 30.0 + x * x2 * x2 / 840.0 - x * x2 * x2 * x2 / 45360.0};
+    }
+    const double s = std::sin(x), oneLessCos = 2.0 * std::sin(0.5 * x) * std::sin(0.5 * x);
+    return {s / x, oneLessCos / x, (x * s - oneLessCos) / (x * x), (s - x * std::cos(x)) / (x * x)};
+}
+
+} // namespace
+
+Manoeuvre manoeuvreOf(Vector3 velocity, Vector3 acceleration)
+{
+    const bool straight = acceleration.v1 == 0 && acceleration.v2 == 0 && acceleration.v3 == 0;
+    const double speed = length(velocity);
+    if (!(speed > 0))
+        return {straight, velocity, {0, 0, 0}, {0, 0, 0}, 0, 0, 0, std::numeric_limits<double>::infinity(),
+                acceleration};
+    const Vector3 along = (1.0 / speed) * velocity;
+    const double speedRate = dot(acceleration, along);
+    const Vector3 across = acceleration - speedRate * along;
+    const double turning = length(across);
+    const Vector3 toward = turning > 0 ? (1.0 / turning) * across : Vector3{0, 0, 0};
+    const double stops = speedRate < 0 ? speed / -speedRate : std::numeric_limits<double>::infinity();
+    return {straight, velocity, along, toward, speed, speedRate, turning / speed, stops, {0, 0, 0}};
+}
+
+Vector3 displacement(const Manoeuvre& m, double time)
+{
+    if (m.straight)
+        return time * m.velocity;
+    if (!(m.speed > 0))
+        return (0.5 * time * time) * m.fromRest;
+    const double t = time < m.stops ? time : m.stops;
+    const TurnIntegrals i = turnIntegrals(m.turnRate * t);
+    // The integral of (speed + speedRate tau) times the turning unit velocity.
+    const double first = m.speed * t, second = m.speedRate * t * t;
+    return (first * i.S + second * i.A) * m.along + (first * i.C + second * i.B) * m.toward;
+}
+
+Vector3 velocityAt(const Manoeuvre& m, double time)
+{
+    if (m.straight)
+        return m.velocity;
+    if (!(m.speed > 0))
+        return time * m.fromRest;
+    if (!(time < m.stops))
+        return {0, 0, 0};
+    const double angle = m.turnRate * time, speed = m.speed + m.speedRate * time;
+    return (speed * std::cos(angle)) * m.along + (speed * std::sin(angle)) * m.toward;
+}

@@ -1,0 +1,26 @@
+// The target's steady manoeuvre: the path that has velocity u and
+// acceleration a now, whose speed changes at the constant rate a.u/|u| and
+// whose velocity turns at the constant rate |a across u| / |u| in the plane
+// of u and a, toward a. A steady turn in any plane and a straight
+// acceleration are followed exactly; a speed that would fall below 0 stays
+// 0 (the target stops). Where u = 0 the path is a t^2 / 2.
+#pragma once
+
+#include "aiming/vectors.h"
+
+struct Manoeuvre {
+    bool straight;         // a = 0: the path is u t
+    Vector3 velocity;      // u, m/s
+    Vector3 along, toward; // unit velocity now, and the unit turn direction (0 for none)
+    double speed;          // |u|, m/s
+    double speedRate;      // a.u/|u|, m/s^2
+    double turnRate;       // rad/s
+    double stops;          // time the speed falls to 0, s (infinite where it never does)
+    Vector3 fromRest;      // a, where u = 0
+};
+
+Manoeuvre manoeuvreOf(Vector3 velocity, Vector3 acceleration);
+
+// The displacement after `time` seconds, and the velocity then.
+Vector3 displacement(const Manoeuvre& m, double time);
+Vector3 velocityAt(const Manoeuvre& m, double time);
