@@ -1,10 +1,14 @@
 // The Lua module "FiringSolution": prepareR sets the sight's orientation,
 // setWind the air's velocity, solve aims the barrel where the round meets
-// the target.
+// the target; track, predict and forget keep the tracks of targets from
+// their positions, and aim solves against a track's estimate.
 #include "aiming/lua_vector.h"
 #include "common/lua_module_export.h"
 #include "intercept.h"
 #include "orientation.h"
+#include "tracker.h"
+
+#include <cmath>
 
 extern "C" {
 #include <lauxlib.h>
@@ -14,14 +18,17 @@ extern "C" {
 namespace {
 
 // The module's state, shared by every Lua state of the process: no
-// orientation until the first prepareR, still air until the first setWind.
+// orientation until the first prepareR, still air until the first setWind,
+// no tracks until the first track.
 Orientation orientation{};
 Vector3 wind{0, 0, 0};
+Tracker tracker{};
 
 // The reasons solve gives with nil.
 constexpr const char* badInput = "bad input";
 constexpr const char* outOfReach = "out of reach";
 constexpr const char* noOrientation = "no orientation";
+constexpr const char* noTrack = "no track";
 
 int noSolution(lua_State* L, const char* reason)
 {
@@ -51,11 +58,9 @@ int setWind(lua_State* L)
 // axes (m/s), target acceleration in world axes (m/s^2). The offset is
 // added to the aim point at the intercept's distance along the barrel, in
 // body axes.
-int solve(lua_State* L)
+// The firing solution's four results, or nil and a reason.
+int firingSolution(lua_State* L, const Engagement& engagement, Vector3 offset)
 {
-    const Engagement engagement = engagementOf(toVector3(L, 1), toVector3(L, 4), toVector3(L, 15), toVector3(L, 12),
-                                               lua_tonumber(L, 10), lua_tonumber(L, 11), wind);
-    const Vector3 offset = toVector3(L, 7);
     if (!describesShot(engagement, offset))
         return noSolution(L, badInput);
     if (!orientation.known)
@@ -72,10 +77,86 @@ int solve(lua_State* L)
     return 4;
 }
 
+int solve(lua_State* L)
+{
+    return firingSolution(L,
+                          engagementOf(toVector3(L, 1), toVector3(L, 4), toVector3(L, 15), toVector3(L, 12),
+                                       lua_tonumber(L, 10), lua_tonumber(L, 11), wind),
+                          toVector3(L, 7));
+}
+
+int pushEstimate(lua_State* L, const TrackEstimate& e)
+{
+    for (const Vector3 v : {e.position, e.velocity, e.acceleration}) {
+        lua_pushnumber(L, v.v1);
+        lua_pushnumber(L, v.v2);
+        lua_pushnumber(L, v.v3);
+    }
+    lua_pushnumber(L, e.span);
+    return 10;
+}
+
+// track(id, t, x, y, z [, sigma]) -> x, y, z, vx, vy, vz, ax, ay, az, span,
+// or nil and a reason: one observed position of target `id` at time t (s),
+// world axes (m), with standard error sigma per axis (m; absent reads as
+// 0, exact). Returns the estimate at t and the seconds of samples it rests
+// on.
+int track(lua_State* L)
+{
+    const double id = lua_tonumber(L, 1), time = lua_tonumber(L, 2), sigma = lua_tonumber(L, 6);
+    const Vector3 position = toVector3(L, 3);
+    if (!std::isfinite(id) || !std::isfinite(time) || !finite(position) || !std::isfinite(sigma) || !(sigma >= 0))
+        return noSolution(L, badInput);
+    return pushEstimate(L, feed(tracker, id, time, position, sigma));
+}
+
+// predict(id, t) -> the estimate at t, as track gives it, or nil and a reason.
+int predict(lua_State* L)
+{
+    const double id = lua_tonumber(L, 1), time = lua_tonumber(L, 2);
+    if (!std::isfinite(id) || !std::isfinite(time))
+        return noSolution(L, badInput);
+    const Track* t = findTrack(tracker, id);
+    if (!t)
+        return noSolution(L, noTrack);
+    return pushEstimate(L, predicted(*t, time));
+}
+
+// forget(id): drops the track of `id`.
+int forgetTrack(lua_State* L)
+{
+    forget(tracker, lua_tonumber(L, 1));
+    return 0;
+}
+
+// aim(id, t, s1, s2, s3, o1, o2, o3, k, v0 [, w1, w2, w3]) -> as solve: the
+// firing solution against track `id`'s estimate at t (position, velocity
+// and acceleration), from a shooter at world position s (m) moving at w
+// (m/s); range is the distance to the estimated position.
+int aim(lua_State* L)
+{
+    const double id = lua_tonumber(L, 1), time = lua_tonumber(L, 2);
+    const Vector3 shooter = toVector3(L, 3);
+    if (!std::isfinite(id) || !std::isfinite(time) || !finite(shooter))
+        return noSolution(L, badInput);
+    const Track* t = findTrack(tracker, id);
+    if (!t)
+        return noSolution(L, noTrack);
+    const TrackEstimate e = predicted(*t, time);
+    return firingSolution(L,
+                          engagementOf(e.position - shooter, e.velocity, e.acceleration, toVector3(L, 11),
+                                       lua_tonumber(L, 9), lua_tonumber(L, 10), wind),
+                          toVector3(L, 6));
+}
+
 const luaL_Reg firingSolutionFunctions[] = {
     {"prepareR", prepareR},
     {"setWind", setWind},
     {"solve", solve},
+    {"track", track},
+    {"predict", predict},
+    {"forget", forgetTrack},
+    {"aim", aim},
     {nullptr, nullptr},
 };
 

@@ -1,0 +1,61 @@
+// The tracker: a target's position, velocity and acceleration estimated
+// from the positions a script sees, frame by frame.
+//
+// Each track is a Kalman filter whose model is the steady turn: position,
+// velocity and acceleration on each axis, with da/dt = -w^2 v, w the turn
+// rate |v x a| / |v|^2 of the estimate so far (0 flies straight at constant
+// acceleration). A steady turn is that model's own motion, so exact
+// positions of one are followed exactly, from a few samples; a change of
+// manoeuvre is the model's noise, a white jerk. The three axes share one
+// model and one measurement error, so they share one covariance. Under
+// noise the filter averages over about a second or two; with exact
+// positions it rests on the last few.
+#pragma once
+
+#include "aiming/vectors.h"
+
+#include <array>
+
+// Tracks at once; a new id when all are taken replaces the one fed least
+// recently.
+constexpr int trackCount = 64;
+// A gap between samples longer than this, s, starts the track afresh.
+constexpr double trackMemory = 2.0;
+
+struct TrackEstimate {
+    Vector3 position, velocity, acceleration; // world axes, m, m/s, m/s^2
+    double span;                              // s of samples the estimate rests on
+};
+
+// The covariance shared by the three axes: position, velocity and
+// acceleration of one axis, symmetric, by rows.
+using Covariance = std::array<std::array<double, 3>, 3>;
+
+struct Track {
+    bool used;
+    double id;
+    unsigned long fed;  // when it was last fed, in feeds of the tracker
+    double started;     // time of the track's first sample, s
+    double time;        // time of the estimate, s: the last sample's that entered it
+    Vector3 lastSample; // m
+    Vector3 position, velocity, acceleration;
+    Covariance covariance;
+};
+
+struct Tracker {
+    std::array<Track, trackCount> tracks;
+    unsigned long feeds;
+};
+
+// The track of `id`, or null.
+Track* findTrack(Tracker& tracker, double id);
+
+// A sample of `id` at `time`: position in world axes, m, and its standard
+// error per axis, m. Returns the estimate at `time`. The arguments must be
+// finite and sigma 0 or more.
+TrackEstimate feed(Tracker& tracker, double id, double time, Vector3 position, double sigma);
+
+// The track's estimate carried to `time` by its model.
+TrackEstimate predicted(const Track& track, double time);
+
+void forget(Tracker& tracker, double id);

@@ -1,0 +1,86 @@
+// The fixture of the FiringSolution tests: the module loaded into a real
+// Lua state, its functions called from Lua with numbers, solve's results
+// read back.
+#pragma once
+
+#include "lua_harness.h"
+#include "true_solution.h"
+#include "vector3.h"
+
+#include <string>
+#include <vector>
+
+// A round passes the target within the reference's hitTolerance, at a
+// closest approach this near the returned flight time, s.
+constexpr double timeTolerance = 1e-3;
+
+struct Solution {
+    bool found;
+    double azimuth, elevation, range, flightTime;
+    std::string reason;
+    int resultCount;
+};
+
+class FiringSolutionTest : public ModuleTest {
+protected:
+    FiringSolutionTest() : ModuleTest(FIRING_SOLUTION_MODULE, "luaopen_FiringSolution") {}
+
+    // The wind is the module's, kept from test to test: each starts in
+    // still air.
+    void SetUp() override
+    {
+        ModuleTest::SetUp();
+        setWind({0, 0, 0});
+    }
+
+    void setWind(Vec3 w) { call("setWind", {w.x1, w.x2, w.x3}, 0); }
+
+    void prepareR(double x, double y, double z, double w)
+    {
+        const std::vector<double> q{x, y, z, w};
+        call("prepareR", q, 0);
+    }
+
+    // FiringSolution.solve(arguments...), called from Lua with these
+    // numbers; or another function whose results are solve's.
+    Solution solve(const std::vector<double>& arguments) { return solve("solve", arguments); }
+    Solution solve(const char* function, const std::vector<double>& arguments)
+    {
+        lua_State* L = state->L;
+        const int results = call(function, arguments, LUA_MULTRET);
+        Solution s{false, 0, 0, 0, 0, "", results};
+        const int first = lua_gettop(L) - results + 1;
+        if (results == 4) {
+            s.found = true;
+            for (int i = 0; i < 4; ++i)
+                EXPECT_EQ(lua_type(L, first + i), LUA_TNUMBER) << "result " << i + 1;
+            s.azimuth = lua_tonumber(L, first);
+            s.elevation = lua_tonumber(L, first + 1);
+            s.range = lua_tonumber(L, first + 2);
+            s.flightTime = lua_tonumber(L, first + 3);
+        } else if (results == 2 && lua_isnil(L, first) && lua_type(L, first + 1) == LUA_TSTRING) {
+            s.reason = lua_tostring(L, first + 1);
+        } else {
+            ADD_FAILURE() << "solve gave " << results << " results, neither 4 numbers nor nil and a reason";
+        }
+        lua_settop(L, 0);
+        return s;
+    }
+
+    int call(const char* function, const std::vector<double>& arguments, int results)
+    {
+        lua_State* L = state->L;
+        lua_settop(L, 0);
+        lua_getglobal(L, "FiringSolution");
+        lua_getfield(L, -1, function);
+        lua_remove(L, 1);
+        for (double a : arguments)
+            lua_pushnumber(L, a);
+        if (lua_pcall(L, static_cast<int>(arguments.size()), results, 0) != 0) {
+            ADD_FAILURE() << function << " raised " << lua_tostring(L, -1);
+            lua_settop(L, 0);
+            return 0;
+        }
+        return lua_gettop(L);
+    }
+};

@@ -1,0 +1,312 @@
+// The tracker and aim through real Lua, judged on the target's true path:
+// a target in a steady turn (or straight, or reversing its turn) is
+// sampled the way a script sees it, and the reference round fired along
+// aim's answer must pass near the true target; the tracks' own rules
+// (stale samples, gaps, the 64 tracks, bad input).
+#include "firing_solution_fixture.h"
+#include "trajectory.h"
+#include "true_solution.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace {
+
+// The gun the aims are judged with, from a standing shooter at the origin:
+// flights of 1.5 to 3 s to the ranges below.
+constexpr double drag = 0.0008, muzzleSpeed = 850;
+
+// A target's true motion: a steady turn from `start`, reversed at
+// `reverses` (its acceleration turned the other way), or begun from
+// straight flight at `turns`.
+struct TruePath {
+    Target start;
+    double turns, reverses; // s; infinite for never
+
+    TargetState at(double t) const
+    {
+        const double change = std::min(turns, reverses);
+        const Target before = turns < reverses ? Target{start.position, start.velocity} : start;
+        if (!(t > change))
+            return targetAt(before, t);
+        const TargetState then = targetAt(before, change);
+        return targetAt(Target{then.position, then.velocity, accelerationAt(change + 1e-9, then)}, t - change);
+    }
+
+    // The true acceleration at `t`, where the target is at `s`.
+    Vec3 accelerationAt(double t, const TargetState& s) const
+    {
+        if (turns < reverses)
+            return t > turns ? turnAcceleration(s) : Vec3{0, 0, 0};
+        return t > reverses ? -1.0 * turnAcceleration(s) : turnAcceleration(s);
+    }
+
+    // The acceleration of the steady turn at a state of the turn before.
+    Vec3 turnAcceleration(const TargetState& s) const
+    {
+        // A steady turn keeps |a| and turns it with the velocity: a stays
+        // across v, in the plane of the turn.
+        const Vec3 axis = cross(start.velocity, start.acceleration);
+        const Vec3 toward = cross(axis, s.velocity);
+        return norm(toward) > 0 ? (norm(start.acceleration) / norm(toward)) * toward : Vec3{0, 0, 0};
+    }
+
+    static Vec3 cross(Vec3 a, Vec3 b)
+    {
+        return {a.x2 * b.x3 - a.x3 * b.x2, a.x3 * b.x1 - a.x1 * b.x3, a.x1 * b.x2 - a.x2 * b.x1};
+    }
+};
+
+Vec3 randomUnit(std::mt19937_64& random)
+{
+    std::normal_distribution<double> normal;
+    const Vec3 v{normal(random), normal(random), normal(random)};
+    return (1.0 / norm(v)) * v;
+}
+
+// A target at 100 to 300 m/s in a steady turn of up to `g` g in a random
+// plane, placed so that after `seconds` it is 600 m to 1 km out and
+// approaching within 60 degrees of head-on: flights of 0.8 to 1.7 s then.
+TruePath turningTarget(std::mt19937_64& random, double g, double seconds)
+{
+    std::uniform_real_distribution<double> uniform;
+    const Vec3 velocity = (100 + 200 * uniform(random)) * randomUnit(random);
+    Vec3 across = randomUnit(random);
+    across = across - (dot(across, velocity) / dot(velocity, velocity)) * velocity;
+    const Vec3 acceleration = (g * 9.81 * uniform(random) / norm(across)) * across;
+    const TargetState then = targetAt(Target{{0, 0, 0}, velocity, acceleration}, seconds);
+    Vec3 sight = randomUnit(random);
+    while (!(dot(sight, then.velocity) < -0.5 * norm(then.velocity)))
+        sight = randomUnit(random);
+    const Vec3 position = (600 + 400 * uniform(random)) * sight - then.position;
+    const double inf = std::numeric_limits<double>::infinity();
+    return {{position, velocity, acceleration}, inf, inf};
+}
+
+// How the samples reach the script.
+struct Feed {
+    double rate;      // Hz
+    double sigma;     // m, the noise on each axis, and the sigma given
+    bool staleRepeats; // every third sample repeats the last position
+    bool jittered;    // each interval 50 % to 150 % of 1/rate
+};
+
+class TrackerTest : public FiringSolutionTest {
+protected:
+    // The numbers a function returns, or none (nil and a reason, kept).
+    std::vector<double> results(const char* function, const std::vector<double>& arguments)
+    {
+        lua_State* L = state->L;
+        const int n = call(function, arguments, LUA_MULTRET);
+        std::vector<double> out;
+        reason.clear();
+        if (n == 2 && lua_isnil(L, 1))
+            reason = lua_tostring(L, 2);
+        else
+            for (int i = 1; i <= n; ++i)
+                out.push_back(lua_tonumber(L, i));
+        lua_settop(L, 0);
+        return out;
+    }
+
+    // Samples of `path` from 0 to `until`, fed to track `id`; returns the
+    // last sample's time.
+    double feedTrack(double id, const TruePath& path, const Feed& feed, double until, std::mt19937_64& random)
+    {
+        std::uniform_real_distribution<double> uniform;
+        std::normal_distribution<double> normal;
+        Vec3 last{};
+        double t = 0, lastTime = 0;
+        for (int i = 0; t <= until; ++i) {
+            Vec3 seen = path.at(t).position + feed.sigma * Vec3{normal(random), normal(random), normal(random)};
+            if (feed.staleRepeats && i % 3 == 2)
+                seen = last;
+            results("track", {id, t, seen.x1, seen.x2, seen.x3, feed.sigma});
+            last = seen, lastTime = t;
+            t += (feed.jittered ? 0.5 + uniform(random) : 1.0) / feed.rate;
+        }
+        return lastTime;
+    }
+
+    // aim's answer at `time` against track `id`, fired through the reference
+    // at the true target: the closest approach, and the flight time.
+    std::pair<double, double> aimMiss(double id, const TruePath& path, double time)
+    {
+        const Solution s = solve("aim", {id, time, 0, 0, 0, 0, 0, 0, drag, muzzleSpeed});
+        EXPECT_TRUE(s.found) << s.reason;
+        if (!s.found)
+            return {INFINITY, 0};
+        const TargetState truth = path.at(time);
+        const Vec3 barrel = aimDirection({s.azimuth, s.elevation});
+        const ClosestApproach a =
+            closestApproach(Ballistics{drag}, muzzleSpeed * barrel,
+                            Target{truth.position, truth.velocity, path.accelerationAt(time, truth)}, 60.0);
+        return {a.distance, s.flightTime};
+    }
+
+    std::string reason;
+};
+
+double percentile(std::vector<double> v, double p)
+{
+    std::sort(v.begin(), v.end());
+    return v[static_cast<std::size_t>(p * (v.size() - 1))];
+}
+
+// Steady turns of 0 to 9 g, exact positions at 60, 20 and 5 Hz (and with
+// stale repeats and jittered frames), 1 s into the turn; straight flight;
+// positions with 0.5 m of noise at 60 Hz, 2 s into the turn. The limits
+// are on the reference round's miss of the true target.
+TEST_F(TrackerTest, AimsHitTurningTargetsFromTheirSampledPositions)
+{
+    prepareR(0, 0, 0, 1);
+    struct Scenario {
+        const char* name;
+        Feed feed;
+        double g, into; // the turn's largest load, g; s tracked before the aim
+        double median, worst;
+    };
+    const std::vector<Scenario> scenarios{
+        {"exact, 60 Hz", {60, 0, false, false}, 9, 1, 0.5, 0.5},
+        {"exact, 20 Hz", {20, 0, false, false}, 9, 1, 0.5, 0.5},
+        {"exact, 5 Hz", {5, 0, false, false}, 9, 1, 0.5, 0.5},
+        {"exact, 60 Hz, stale repeats", {60, 0, true, false}, 9, 1, 0.5, 0.5},
+        {"exact, 20 Hz, jittered", {20, 0, false, true}, 9, 1, 0.5, 0.5},
+        {"straight, 60 Hz", {60, 0, false, false}, 0, 1, 0.1, 0.1},
+        {"straight, 5 Hz", {5, 0, false, false}, 0, 1, 0.1, 0.1},
+        {"sigma 0.5 m, 60 Hz", {60, 0.5, false, false}, 9, 2, 2, 4},
+        {"sigma 0.5 m, 60 Hz, stale repeats, jittered", {60, 0.5, true, true}, 9, 2, 2, 4},
+    };
+    std::mt19937_64 random(31);
+    double id = 100;
+    for (const Scenario& scenario : scenarios) {
+        std::vector<double> misses;
+        double longest = 0;
+        for (int i = 0; i < 40; ++i) {
+            const TruePath path = turningTarget(random, scenario.g, scenario.into);
+            const double last = feedTrack(++id, path, scenario.feed, scenario.into, random);
+            const std::pair<double, double> m = aimMiss(id, path, last);
+            misses.push_back(m.first);
+            longest = std::max(longest, m.second);
+        }
+        // Under noise the worst limit is on the 90th percentile.
+        const double worst = scenario.feed.sigma > 0 ? percentile(misses, 0.9) : percentile(misses, 1.0);
+        EXPECT_LE(percentile(misses, 0.5), scenario.median) << scenario.name;
+        EXPECT_LE(worst, scenario.worst) << scenario.name;
+        EXPECT_LE(longest, 3.0) << scenario.name;
+        std::printf("%s: median miss %.3g m, %s %.3g m\n", scenario.name, percentile(misses, 0.5),
+                    scenario.feed.sigma > 0 ? "90th percentile" : "worst", worst);
+    }
+}
+
+// A 5 g turn reversed, and a 5 g turn begun from straight flight, exact
+// positions at 60 Hz: half a second later the aim hits within a metre.
+TEST_F(TrackerTest, FollowsAChangeOfManoeuvreWithinHalfASecond)
+{
+    prepareR(0, 0, 0, 1);
+    std::mt19937_64 random(37);
+    double id = 500;
+    for (const bool reversal : {true, false}) {
+        double worst = 0;
+        for (int i = 0; i < 40; ++i) {
+            TruePath path = turningTarget(random, 0, 2.5);
+            const Vec3 v = path.start.velocity;
+            Vec3 across = randomUnit(random);
+            across = across - (dot(across, v) / dot(v, v)) * v;
+            path.start.acceleration = (5 * 9.81 / norm(across)) * across;
+            (reversal ? path.reverses : path.turns) = 2.0;
+            const double last = feedTrack(++id, path, {60, 0, false, false}, 2.5, random);
+            worst = std::max(worst, aimMiss(id, path, last).first);
+        }
+        EXPECT_LT(worst, 1.0) << (reversal ? "reversed" : "begun from straight flight");
+        std::printf("%s: worst miss %.3g m half a second later\n", reversal ? "a reversed turn" : "a turn begun",
+                    worst);
+    }
+}
+
+// The track's rules: the first sample reads no velocity; a sample no later
+// than the last, or the last position again, enters nothing and gives the
+// estimate predicted to its time; a gap longer than the memory (2 s)
+// starts afresh; predict carries the estimate on; forget drops it.
+TEST_F(TrackerTest, KeepsItsTracksByTheirRules)
+{
+    const std::vector<double> first = results("track", {7, 10, 100, 200, 300});
+    ASSERT_EQ(first.size(), 10u);
+    EXPECT_EQ(first, (std::vector<double>{100, 200, 300, 0, 0, 0, 0, 0, 0, 0}));
+    // A straight line at (50, 0, -20) m/s, sampled at 10 Hz.
+    for (int i = 1; i <= 20; ++i)
+        results("track", {7, 10 + 0.1 * i, 100 + 5.0 * i, 200, 300 - 2.0 * i});
+    const std::vector<double> now = results("predict", {7, 12});
+    ASSERT_EQ(now.size(), 10u);
+    EXPECT_NEAR(now[0], 200, 1e-6);
+    EXPECT_NEAR(now[3], 50, 1e-6);
+    EXPECT_NEAR(now[5], -20, 1e-6);
+    EXPECT_NEAR(now[6], 0, 1e-6);
+    EXPECT_DOUBLE_EQ(now[9], 2.0);
+    // No later, or at the last position: the prediction to that time, and
+    // the track unchanged.
+    const std::vector<double> earlier = results("track", {7, 11.5, 0, 0, 0});
+    EXPECT_NEAR(earlier[0], 175, 1e-6);
+    const std::vector<double> repeated = results("track", {7, 12.1, 200, 200, 260});
+    EXPECT_NEAR(repeated[0], 205, 1e-6);
+    EXPECT_NEAR(results("predict", {7, 12})[0], 200, 1e-6);
+    // A gap of 2 s keeps the track; one of more starts it afresh.
+    EXPECT_GT(results("track", {7, 14.0, 300, 200, 220})[9], 0);
+    const std::vector<double> afresh = results("track", {7, 16.01, 0, 0, 0});
+    EXPECT_EQ(afresh, (std::vector<double>{0, 0, 0, 0, 0, 0, 0, 0, 0, 0}));
+    results("forget", {7});
+    EXPECT_TRUE(results("predict", {7, 16}).empty());
+    EXPECT_EQ(reason, "no track");
+    EXPECT_EQ(solve("aim", {7, 16, 0, 0, 0, 0, 0, 0, drag, muzzleSpeed}).reason, "no track");
+}
+
+// 64 tracks at once: a 65th id replaces the track fed least recently.
+TEST_F(TrackerTest, KeepsSixtyFourTracksAndReplacesTheStalest)
+{
+    for (int id = 1; id <= 64; ++id)
+        results("track", {double(id), 1, double(id), 0, 0});
+    results("track", {1, 2, 1, 0, 1}); // id 2 is now the one fed least recently
+    results("track", {65, 2, 65, 0, 0});
+    EXPECT_TRUE(results("predict", {2, 2}).empty());
+    for (const double id : {1.0, 3.0, 64.0, 65.0})
+        EXPECT_EQ(results("predict", {id, 2}).size(), 10u) << id;
+}
+
+// Arguments that are not finite, or a negative sigma: nil, "bad input",
+// and the track unchanged.
+TEST_F(TrackerTest, RefusesBadInputAndKeepsTheTrack)
+{
+    prepareR(0, 0, 0, 1);
+    results("track", {3, 0, 1000, 100, 0});
+    results("track", {3, 0.1, 1010, 100, 0});
+    const std::vector<double> before = results("predict", {3, 1});
+    const double nan = std::numeric_limits<double>::quiet_NaN(), inf = std::numeric_limits<double>::infinity();
+    const std::vector<double> good{3, 0.2, 1020, 100, 0, 0.5};
+    for (std::size_t position = 0; position < good.size(); ++position)
+        for (const double bad : {nan, inf, -inf}) {
+            std::vector<double> arguments = good;
+            arguments[position] = bad;
+            EXPECT_TRUE(results("track", arguments).empty()) << position;
+            EXPECT_EQ(reason, "bad input") << position;
+        }
+    EXPECT_TRUE(results("track", {3, 0.2, 1020, 100, 0, -1}).empty());
+    EXPECT_EQ(reason, "bad input");
+    EXPECT_EQ(results("predict", {3, 1}), before);
+    for (const std::vector<double>& bad : {std::vector<double>{3, nan}, std::vector<double>{inf, 1}}) {
+        EXPECT_TRUE(results("predict", bad).empty());
+        EXPECT_EQ(reason, "bad input");
+    }
+    const std::vector<double> aim{3, 1, 0, 0, 0, 0, 0, 0, drag, muzzleSpeed, 0, 0, 0};
+    ASSERT_TRUE(solve("aim", aim).found);
+    for (std::size_t position = 0; position < aim.size(); ++position) {
+        std::vector<double> arguments = aim;
+        arguments[position] = nan;
+        EXPECT_EQ(solve("aim", arguments).reason, "bad input") << position;
+    }
+}
+
+} // namespace
