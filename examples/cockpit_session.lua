@@ -90,3 +90,34 @@ else
 end
 local none, reason = FiringSolution.solve(1000, 0, 0, 400, 0, 0, 0, 0, 0, 0.002, 500)
 print(("A target receding at 400 m/s from a slow gun: %s, %s"):format(tostring(none), reason))
+
+-- A fighter in a level 5 g turn at 250 m/s, seen only as its positions 20
+-- times a second, as a script sees contacts: the tracker estimates its
+-- velocity and acceleration, and aim fires where the turn takes it. The
+-- same estimate without the acceleration (a straight lead) misses by tens
+-- of metres.
+local speed, turnRate = 250, 5 * 9.81 / 250
+local radius = speed / turnRate
+local function fighterAt(t)
+    local angle = turnRate * t
+    return 1600 - radius * math.sin(angle), 400, 300 - radius * (1 - math.cos(angle))
+end
+for i = 0, 40 do
+    local t = i / 20
+    FiringSolution.track(7, t, fighterAt(t))
+end
+local x, y, z, vx, vy, vz, ax, ay, az2, span = FiringSolution.predict(7, 2)
+print(("\nThe tracked fighter at 2 s: speed %.1f m/s, acceleration %.1f m/s^2 (%.2f g), on %.2f s of samples"):format(
+    math.sqrt(vx * vx + vy * vy + vz * vz), math.sqrt(ax * ax + ay * ay + az2 * az2),
+    math.sqrt(ax * ax + ay * ay + az2 * az2) / 9.81, span))
+az, el, range, flightTime = FiringSolution.aim(7, 2, 0, 0, 0, 0, -0.5, 0, drag, muzzleSpeed, 120, 0, 0)
+print(("The aim at the turn:     azimuth %7.2f, elevation %7.2f (positive down), range %.1f m, flight %.2f s"):format(
+    az, el, range, flightTime))
+local straightAz, straightEl = FiringSolution.solve(x, y, z, vx, vy, vz, 0, -0.5, 0, drag, muzzleSpeed, 120, 0, 0)
+local off = math.sqrt((straightAz - az) ^ 2 + (straightEl - el) ^ 2)
+print(("A straight lead instead: azimuth %7.2f, elevation %7.2f: %.1f degrees off, about %.0f m at the target"):format(
+    straightAz, straightEl, off, math.rad(off) * range))
+FiringSolution.setWind(15, 0, -10)
+az, el = FiringSolution.aim(7, 2, 0, 0, 0, 0, -0.5, 0, drag, muzzleSpeed, 120, 0, 0)
+print(("In a wind of 18 m/s:     azimuth %7.2f, elevation %7.2f (positive down)"):format(az, el))
+FiringSolution.setWind(0, 0, 0)

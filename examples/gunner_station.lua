@@ -45,3 +45,32 @@ function aimToHit(orientation, target, velocity, ownVelocity, sightOffset, dragC
         sightOffset[1], sightOffset[2], sightOffset[3], dragCoefficient, muzzleSpeed,
         ownVelocity[1], ownVelocity[2], ownVelocity[3])
 end
+
+-- Once a frame: each contact tracked from the position the script sees at
+-- its clock `time` (s), and aimed at with the aim that hits, from the
+-- aircraft at `ownPosition` (m) moving at `ownVelocity` (m/s), world axes.
+-- Returns aims[id] = { azimuth, elevation, range, flightTime }, or
+-- { nil, reason } ("out of reach", "bad input", "no orientation"). A contact
+-- that stops being seen is forgotten here; a track not fed for 2 s starts
+-- afresh anyway.
+local tracked = {}
+function trackAndAim(time, contacts, orientation, ownPosition, ownVelocity, sightOffset, dragCoefficient,
+                     muzzleSpeed)
+    FiringSolution.prepareR(orientation[1], orientation[2], orientation[3], orientation[4])
+    local aims, seen = {}, {}
+    for i = 1, #contacts do
+        local c = contacts[i]
+        seen[c.id] = true
+        FiringSolution.track(c.id, time, c.x, c.y, c.z)
+        aims[c.id] = { FiringSolution.aim(c.id, time, ownPosition[1], ownPosition[2], ownPosition[3],
+            sightOffset[1], sightOffset[2], sightOffset[3], dragCoefficient, muzzleSpeed,
+            ownVelocity[1], ownVelocity[2], ownVelocity[3]) }
+    end
+    for id in pairs(tracked) do
+        if not seen[id] then
+            FiringSolution.forget(id)
+        end
+    end
+    tracked = seen
+    return aims
+end
