@@ -109,16 +109,64 @@ for _, k in ipairs({ 0, 5e-5, 1e-4, 2e-4 }) do
         end
     end
 end
-solveGrids = { { name = "benchmark grid", cases = benchmarkGrid }, { name = "long grid", cases = longGrid } }
+-- The benchmark grid's targets in a 5 g turn: a level turn across the
+-- velocity, or a climb from rest for the standing ones.
+local turn = 5 * 9.81
+local turningGrid = {}
+for i, c in ipairs(benchmarkGrid) do
+    local speed = math.sqrt(c[4] * c[4] + c[6] * c[6])
+    local t = { unpack(c) }
+    if speed > 0 then
+        t[15], t[16], t[17] = -turn * c[6] / speed, 0, turn * c[4] / speed
+    else
+        t[15], t[16], t[17] = 0, turn, 0
+    end
+    turningGrid[i] = t
+end
 
--- One solve of each case of `grid` in turn; `first`..`last` picks a part of it.
-local function solvesOver(grid, first, last)
+-- The same turning targets tracked from their exact positions at 60 Hz
+-- over the second before the aim: aim's cases. The track's id is the
+-- case's; each case feeds its track before it is timed.
+local function turningTargetAt(c, t)
+    local speed = math.sqrt(c[4] * c[4] + c[6] * c[6])
+    if speed == 0 then
+        return c[1], c[2] + 0.5 * turn * t * t, c[3]
+    end
+    local w = turn / speed
+    local along, across = speed * math.sin(w * t) / w, speed * (1 - math.cos(w * t)) / w
+    local u1, u3 = c[4] / speed, c[6] / speed
+    return c[1] + along * u1 - across * u3, c[2], c[3] + along * u3 + across * u1
+end
+local function feedTrack(i)
+    local c = turningGrid[i]
+    for s = -60, 0 do
+        local x, y, z = turningTargetAt(c, s / 60)
+        FiringSolution.track(i, s / 60, x, y, z)
+    end
+end
+
+local function solveOf(c)
+    return FiringSolution.solve(c[1], c[2], c[3], c[4], c[5], c[6], c[7], c[8], c[9], c[10], c[11], c[12], c[13], c[14],
+        c[15], c[16], c[17])
+end
+solveGrids = {
+    { name = "benchmark grid", cases = benchmarkGrid, call = solveOf, together = true },
+    { name = "long grid", cases = longGrid, call = solveOf, together = true },
+    { name = "benchmark grid, turning at 5 g", cases = turningGrid, call = solveOf },
+    { name = "benchmark grid, turning at 5 g, tracked at 60 Hz", cases = turningGrid, function_ = "aim",
+      prepare = feedTrack,
+      call = function(c, i)
+          return FiringSolution.aim(i, 0, 0, 0, 0, c[7], c[8], c[9], c[10], c[11], c[12], c[13], c[14])
+      end },
+}
+
+-- One call of each case of `grid` in turn; `first`..`last` picks a part of it.
+local function callsOver(grid, first, last)
+    local call, cases = grid.call, grid.cases
     return function(n)
         local sum, i = 0, first
         for _ = 1, n do
-            local c = grid[i]
-            local azimuth = FiringSolution.solve(c[1], c[2], c[3], c[4], c[5], c[6], c[7], c[8], c[9], c[10], c[11],
-                c[12], c[13], c[14])
+            local azimuth = call(cases[i], i)
             sum = sum + (azimuth or 0)
             i = i == last and first or i + 1
         end
@@ -128,15 +176,44 @@ end
 -- The time of one case alone, for the median and the worst, and its
 -- flight time (nil: out of reach).
 function solveCase(g, i)
-    return solvesOver(solveGrids[g].cases, i, i)
+    local grid = solveGrids[g]
+    if grid.prepare then
+        grid.prepare(i)
+    end
+    return callsOver(grid, i, i)
 end
 function solveFlightTime(g, i)
-    local _, _, _, flightTime = FiringSolution.solve(unpack(solveGrids[g].cases[i]))
+    local grid = solveGrids[g]
+    if grid.prepare then
+        grid.prepare(i)
+    end
+    local _, _, _, flightTime = grid.call(grid.cases[i], i)
     return flightTime
 end
 
+-- One sample of a target in a level turn at 250 m/s, tracked at 60 Hz:
+-- one turn takes 32 s (about 5 g), 1,920 samples, computed beforehand.
+local turnSamples, period = {}, 1920
+do
+    local w = 2 * math.pi / 32
+    for s = 1, period do
+        local t = s / 60
+        turnSamples[s] = { 1500 - 250 * math.sin(w * t) / w, 300, -250 * (1 - math.cos(w * t)) / w }
+    end
+end
+local sampleCount = 0
+local function tracksOf(n)
+    local track = FiringSolution.track
+    for _ = 1, n do
+        sampleCount = sampleCount + 1
+        local p = turnSamples[(sampleCount - 1) % period + 1]
+        track(1000, sampleCount / 60, p[1], p[2], p[3])
+    end
+end
+
 cases = {
-    solve = solvesOver(benchmarkGrid, 1, #benchmarkGrid),
+    solve = callsOver(solveGrids[1], 1, #benchmarkGrid),
+    track = tracksOf,
     torvaneFrame = framesThrough(Torvane),
     pureLuaFrame = framesThrough(PureExporter),
     floorFrame = framesThrough(Floor),

@@ -231,6 +231,7 @@ const Case cases[] = {
     {"calcAzAndElDirect", callsPerIteration},   {"floorCalcAzAndElDirect", callsPerIteration},
     {"pureLuaCalcAzAndElDirect", callsPerIteration},
     {"solve", callsPerIteration},
+    {"track", callsPerIteration},
 };
 
 // Nanoseconds per unit of work, by case: the fastest repetition, the one
@@ -278,6 +279,7 @@ void printSummary()
         std::printf("%-24s %10.1f %10.1f %10.1f %14.3fx %15.2fx\n", row.what, native, floor, pure, native / floor,
                     pure / native);
     }
+    std::printf("%s, FiringSolution.track: %.1f ns a sample (a 5 g turn at 60 Hz)\n", LUA_ENGINE, perUnit["track"]);
 }
 
 // Each case of each FiringSolution.solve grid timed alone (the fastest of
@@ -297,7 +299,11 @@ void printSolveDistribution()
         const std::string name = lua_tostring(L, -1);
         lua_getfield(L, -2, "cases");
         const int count = static_cast<int>(lua_objlen(L, -1));
-        lua_pop(L, 4);
+        lua_getfield(L, -3, "together");
+        const bool together = lua_toboolean(L, -1);
+        lua_getfield(L, -4, "function_");
+        const std::string function = lua_isstring(L, -1) ? lua_tostring(L, -1) : "solve";
+        lua_pop(L, 6);
         struct Timed {
             double time;
             int index;
@@ -326,7 +332,8 @@ void printSolveDistribution()
             }
             lua_pop(L, 1);
             all.push_back({fastest, i, flightTime});
-            everyCase.push_back(fastest);
+            if (together)
+                everyCase.push_back(fastest);
             if (flightTime == 0)
                 unreached.push_back(all.back());
         }
@@ -341,14 +348,15 @@ void printSolveDistribution()
             return worst;
         };
         const Timed to10 = worstUpTo(10), to30 = worstUpTo(30);
-        std::printf("%s, FiringSolution.solve over the %s (%d cases): median %.2f us; worst answer to 10 s %.1f us "
+        std::printf("%s, FiringSolution.%s over the %s (%d cases): median %.2f us; worst answer to 10 s %.1f us "
                     "(case %d), to 30 s %.1f us (case %d); %zu out of reach, median %.2f us, worst %.1f us\n",
-                    LUA_ENGINE, name.c_str(), count, all[all.size() / 2].time, to10.time, to10.index, to30.time,
+                    LUA_ENGINE, function.c_str(), name.c_str(), count, all[all.size() / 2].time, to10.time, to10.index, to30.time,
                     to30.index, unreached.size(), unreached.empty() ? 0.0 : unreached[unreached.size() / 2].time,
                     unreached.empty() ? 0.0 : unreached.back().time);
     }
     std::sort(everyCase.begin(), everyCase.end());
-    std::printf("%s, FiringSolution.solve over every grid (%zu cases): median %.2f us\n", LUA_ENGINE, everyCase.size(),
+    std::printf("%s, FiringSolution.solve over the benchmark and long grids together (%zu cases): median %.2f us\n",
+                LUA_ENGINE, everyCase.size(),
                 everyCase[everyCase.size() / 2]);
 }
 

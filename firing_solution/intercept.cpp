@@ -28,8 +28,8 @@ constexpr double growth = 0.5;
 constexpr double minimumStep = 0.05;
 // Newton's steps go no further than this many times the time flown.
 constexpr double farthestStep = 1.0;
-// Halvings of a step whose launch did not settle, at most.
-constexpr int shorterSteps = 8;
+// Halvings of steps whose launch did not settle, at most, in one search.
+constexpr int shorterSteps = 16;
 // Looks into a suspected dip, at most.
 constexpr int dipLooks = 4;
 // Shots inside a bracket, at most; closing in stops where the bracket is
@@ -176,6 +176,7 @@ Intercept earliestIntercept(Search& search)
     const double opens = std::max(window.opens, length(e.target) / fastest);
     Sample s = sampleAt(e, opens, flatFireLaunch(e, opens), sampleFlights);
     Sample previous = provedAbove(opens);
+    int halvings = 0;
     for (int i = 0; i < searchSamples && s.known && !search.hit(); ++i) {
         if (!(s.excess > 0)) {
             closeIn(search, previous, s);
@@ -208,8 +209,9 @@ Intercept earliestIntercept(Search& search)
             if (!later.possible)
                 break;
             if (later.opens > s.time) {
+                // Too far on for the launch now to predict the launch then.
                 previous = provedAbove(later.opens);
-                s = search.at(later.opens, predicted(s, later.opens));
+                s = search.at(later.opens, flatFireLaunch(e, later.opens));
                 continue;
             }
         }
@@ -225,7 +227,8 @@ Intercept earliestIntercept(Search& search)
         // A launch that its flights did not settle was predicted too far
         // (a target that turns, a heavy round): a shorter step predicts
         // it better.
-        for (int i = 0; i < shorterSteps && s.known && !s.settled && !search.hit(); ++i) {
+        while (halvings < shorterSteps && s.known && !s.settled && !search.hit()) {
+            ++halvings;
             next = previous.time + 0.5 * (next - previous.time);
             s = search.at(next, predicted(previous, next));
         }
