@@ -105,19 +105,22 @@ int track(lua_State* L)
 {
     const double id = lua_tonumber(L, 1), time = lua_tonumber(L, 2), sigma = lua_tonumber(L, 6);
     const Vector3 position = toVector3(L, 3);
-    if (!std::isfinite(id) || !std::isfinite(time) || !finite(position) || !std::isfinite(sigma) || !(sigma >= 0))
+    const auto near = [](double x) { return std::fabs(x) < farthestPosition; };
+    if (!std::isfinite(id) || !std::isfinite(time) || !near(position.v1) || !near(position.v2) ||
+        !near(position.v3) || !near(sigma) || !(sigma >= 0))
         return noSolution(L, badInput);
     return pushEstimate(L, feed(tracker, id, time, position, sigma));
 }
 
-// predict(id, t) -> the estimate at t, as track gives it, or nil and a reason.
+// predict(id, t) -> the estimate at t, as track gives it, or nil and a
+// reason: no track of `id`, or none within its memory of t.
 int predict(lua_State* L)
 {
     const double id = lua_tonumber(L, 1), time = lua_tonumber(L, 2);
     if (!std::isfinite(id) || !std::isfinite(time))
         return noSolution(L, badInput);
     const Track* t = findTrack(tracker, id);
-    if (!t)
+    if (!t || !remembers(*t, time))
         return noSolution(L, noTrack);
     return pushEstimate(L, predicted(*t, time));
 }
@@ -140,7 +143,7 @@ int aim(lua_State* L)
     if (!std::isfinite(id) || !std::isfinite(time) || !finite(shooter))
         return noSolution(L, badInput);
     const Track* t = findTrack(tracker, id);
-    if (!t)
+    if (!t || !remembers(*t, time))
         return noSolution(L, noTrack);
     const TrackEstimate e = predicted(*t, time);
     return firingSolution(L,

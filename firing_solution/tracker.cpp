@@ -1,5 +1,7 @@
 #include "tracker.h"
 
+#include "engagement.h"
+
 #include <cmath>
 
 namespace {
@@ -124,7 +126,8 @@ TrackEstimate feed(Tracker& tracker, double id, double time, Vector3 position, d
 {
     Track& t = slotFor(tracker, id);
     t.fed = ++tracker.feeds;
-    if (!t.used || time - t.time > trackMemory) {
+    // A gap beyond the memory, either way (a clock set back), starts afresh.
+    if (!t.used || !remembers(t, time)) {
         start(t, id, time, position, sigma);
         return estimateOf(t);
     }
@@ -152,7 +155,16 @@ TrackEstimate feed(Tracker& tracker, double id, double time, Vector3 position, d
     t.covariance = p;
     t.time = time;
     t.lastSample = position;
+    // Samples that make a target faster or harder turning than any (a jump
+    // in a sliver of time) describe none: the track starts afresh.
+    if (!(length(t.velocity) < fastestSpeed && length(t.acceleration) < fastestAcceleration))
+        start(t, id, time, position, sigma);
     return estimateOf(t);
+}
+
+bool remembers(const Track& track, double time)
+{
+    return std::fabs(time - track.time) <= trackMemory;
 }
 
 TrackEstimate predicted(const Track& track, double time)

@@ -19,8 +19,13 @@
 // Tracks at once; a new id when all are taken replaces the one fed least
 // recently.
 constexpr int trackCount = 64;
-// A gap between samples longer than this, s, starts the track afresh.
+// A gap between samples longer than this, s, either way, starts the track
+// afresh; a prediction further than this from the last sample has no track
+// to go on.
 constexpr double trackMemory = 2.0;
+// A position this far out on an axis, or an error this large, is no
+// contact's, m.
+constexpr double farthestPosition = 1e8;
 
 struct TrackEstimate {
     Vector3 position, velocity, acceleration; // world axes, m, m/s, m/s^2
@@ -54,6 +59,9 @@ Track* findTrack(Tracker& tracker, double id);
 // error per axis, m. Returns the estimate at `time`. The arguments must be
 // finite and sigma 0 or more.
 TrackEstimate feed(Tracker& tracker, double id, double time, Vector3 position, double sigma);
+
+// Whether `time` is within the track's memory of its last sample.
+bool remembers(const Track& track, double time);
 
 // The track's estimate carried to `time` by its model.
 TrackEstimate predicted(const Track& track, double time);

@@ -230,8 +230,9 @@ TEST_F(TrackerTest, FollowsAChangeOfManoeuvreWithinHalfASecond)
 
 // The track's rules: the first sample reads no velocity; a sample no later
 // than the last, or the last position again, enters nothing and gives the
-// estimate predicted to its time; a gap longer than the memory (2 s)
-// starts afresh; predict carries the estimate on; forget drops it.
+// estimate predicted to its time; a gap longer than the memory (2 s),
+// either way, starts afresh, and so does a jump faster than any target;
+// predict carries the estimate on within the memory; forget drops it.
 TEST_F(TrackerTest, KeepsItsTracksByTheirRules)
 {
     const std::vector<double> first = results("track", {7, 10, 100, 200, 300});
@@ -254,10 +255,22 @@ TEST_F(TrackerTest, KeepsItsTracksByTheirRules)
     const std::vector<double> repeated = results("track", {7, 12.1, 200, 200, 260});
     EXPECT_NEAR(repeated[0], 205, 1e-6);
     EXPECT_NEAR(results("predict", {7, 12})[0], 200, 1e-6);
-    // A gap of 2 s keeps the track; one of more starts it afresh.
+    // Within the memory of the last sample, predict carries the estimate
+    // on; beyond it there is no track to go on.
+    EXPECT_EQ(results("predict", {7, 14.0}).size(), 10u);
+    EXPECT_TRUE(results("predict", {7, 14.01}).empty());
+    EXPECT_EQ(reason, "no track");
+    EXPECT_TRUE(results("predict", {7, 9.99}).empty());
+    // A gap of 2 s keeps the track; one of more starts it afresh, and so
+    // does a sample more than 2 s before the last (a clock set back).
     EXPECT_GT(results("track", {7, 14.0, 300, 200, 220})[9], 0);
     const std::vector<double> afresh = results("track", {7, 16.01, 0, 0, 0});
     EXPECT_EQ(afresh, (std::vector<double>{0, 0, 0, 0, 0, 0, 0, 0, 0, 0}));
+    EXPECT_GT(results("track", {7, 16.11, 5, 0, 0})[9], 0);
+    EXPECT_EQ(results("track", {7, 14.1, 1, 2, 3}), (std::vector<double>{1, 2, 3, 0, 0, 0, 0, 0, 0, 0}));
+    // 10 km in a millisecond: no target's speed, and a fresh start.
+    EXPECT_EQ(results("track", {7, 14.101, 10001, 2, 3}),
+              (std::vector<double>{10001, 2, 3, 0, 0, 0, 0, 0, 0, 0}));
     results("forget", {7});
     EXPECT_TRUE(results("predict", {7, 16}).empty());
     EXPECT_EQ(reason, "no track");
@@ -293,13 +306,20 @@ TEST_F(TrackerTest, RefusesBadInputAndKeepsTheTrack)
             EXPECT_TRUE(results("track", arguments).empty()) << position;
             EXPECT_EQ(reason, "bad input") << position;
         }
-    EXPECT_TRUE(results("track", {3, 0.2, 1020, 100, 0, -1}).empty());
-    EXPECT_EQ(reason, "bad input");
+    // Nor a negative sigma, nor a position or sigma of 1e8 m (100,000 km)
+    // or more, which is no contact's; just below, the sample is taken.
+    for (const std::vector<double>& bad : {std::vector<double>{3, 0.2, 1020, 100, 0, -1},
+                                          std::vector<double>{3, 0.2, 1e8, 100, 0}, std::vector<double>{3, 0.2, 0, -1e8, 0},
+                                          std::vector<double>{3, 0.2, 1020, 100, 0, 1e8}}) {
+        EXPECT_TRUE(results("track", bad).empty());
+        EXPECT_EQ(reason, "bad input");
+    }
     EXPECT_EQ(results("predict", {3, 1}), before);
     for (const std::vector<double>& bad : {std::vector<double>{3, nan}, std::vector<double>{inf, 1}}) {
         EXPECT_TRUE(results("predict", bad).empty());
         EXPECT_EQ(reason, "bad input");
     }
+    EXPECT_EQ(results("track", {4, 0.2, 9.9e7, 100, 0, 9.9e7}).size(), 10u);
     const std::vector<double> aim{3, 1, 0, 0, 0, 0, 0, 0, drag, muzzleSpeed, 0, 0, 0};
     ASSERT_TRUE(solve("aim", aim).found);
     for (std::size_t position = 0; position < aim.size(); ++position) {
