@@ -10,8 +10,8 @@ extern "C" {
 #include <lua.h>
 }
 
-constexpr int standinMaxArguments = 16;
-constexpr int standinMaxResults = 8;
+constexpr int standinMaxArguments = 20;
+constexpr int standinMaxResults = 12;
 
 // What a result is: a number (in `results`), nil, or a string (in `strings`).
 enum class StandinValue { number, nil, string };

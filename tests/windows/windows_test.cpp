@@ -430,6 +430,41 @@ TEST(FiringSolutionDll, HitsTargetsBuiltBackwardsAndGivesReasons)
 
 // No answer before an orientation, nor after a quaternion that names no
 // rotation; a quaternion of another length than 1 is normalised.
+// A target in a 5 g turn in a crosswind: solve with its acceleration, and
+// aim at it tracked from its exact positions at 20 Hz, both hit it as the
+// reference judges (wind and manoeuvre included); an id never tracked has
+// no track.
+TEST(FiringSolutionDll, HitsATurningTargetInTheWindTrackedOrGiven)
+{
+    Module solver(L"FiringSolution.dll", "luaopen_FiringSolution", "FiringSolution");
+    solver.call("prepareR", {0, 0, 0, 1});
+    const Vec3 wind{12, 0, -8};
+    solver.call("setWind", {wind.x1, wind.x2, wind.x3});
+    const double k = 0.0008, v0 = 850, speed = 250, turn = 5 * 9.81 / speed;
+    // A level turn from (1400, 300, -200) heading along -e1, turning
+    // toward +e3.
+    const auto at = [&](double t) {
+        return Vec3{1400 - speed * std::sin(turn * t) / turn, 300, -200 + speed * (1 - std::cos(turn * t)) / turn};
+    };
+    for (int i = 0; i <= 20; ++i)
+        ASSERT_EQ(solver.call("track", {5, i / 20.0, at(i / 20.0).x1, at(i / 20.0).x2, at(i / 20.0).x3}).size(), 10u);
+    const Vec3 p = at(1.0), u{-speed * std::cos(turn), 0, speed * std::sin(turn)};
+    const Vec3 a{speed * turn * std::sin(turn), 0, speed * turn * std::cos(turn)};
+    const Ballistics ballistics{k, standardGravity, referenceStepSeconds, wind};
+    const Target target{p, u, a};
+    const std::vector<double> solved =
+        solver.call("solve", {p.x1, p.x2, p.x3, u.x1, u.x2, u.x3, 0, 0, 0, k, v0, 0, 0, 0, a.x1, a.x2, a.x3});
+    const std::vector<double> aimed = solver.call("aim", {5, 1.0, 0, 0, 0, 0, 0, 0, k, v0});
+    for (const std::vector<double>& r : {solved, aimed}) {
+        ASSERT_EQ(r.size(), 4u);
+        const ClosestApproach c = closestApproach(ballistics, v0 * aimDirection({r[0], r[1]}), target, 60.0);
+        EXPECT_LT(c.distance, 0.01);
+        EXPECT_LT(std::fabs(c.time - r[3]), 1e-3);
+    }
+    ASSERT_EQ(solver.call("aim", {6, 1.0, 0, 0, 0, 0, 0, 0, k, v0}).size(), 2u);
+    EXPECT_STREQ(solver.state.strings[1], "no track");
+}
+
 TEST(FiringSolutionDll, AimsOnlyWithAnOrientation)
 {
     Module solver(L"FiringSolution.dll", "luaopen_FiringSolution", "FiringSolution");
