@@ -124,9 +124,9 @@ for i, c in ipairs(benchmarkGrid) do
     turningGrid[i] = t
 end
 
--- The same turning targets tracked from their exact positions at 60 Hz
--- over the second before the aim: aim's cases. The track's id is the
--- case's; each case feeds its track before it is timed.
+-- The same turning targets tracked from their exact positions at 60 Hz:
+-- aim's cases. Each case feeds its track (the case's id) the second before
+-- it is timed; then each call is a frame: the next sample, and aim.
 local function turningTargetAt(c, t)
     local speed = math.sqrt(c[4] * c[4] + c[6] * c[6])
     if speed == 0 then
@@ -137,12 +137,22 @@ local function turningTargetAt(c, t)
     local u1, u3 = c[4] / speed, c[6] / speed
     return c[1] + along * u1 - across * u3, c[2], c[3] + along * u3 + across * u1
 end
+local frameOf = {}
 local function feedTrack(i)
     local c = turningGrid[i]
     for s = -60, 0 do
         local x, y, z = turningTargetAt(c, s / 60)
         FiringSolution.track(i, s / 60, x, y, z)
     end
+    frameOf[i] = 0
+end
+local function aimFrame(c, i)
+    local frame = frameOf[i] + 1
+    frameOf[i] = frame
+    local t = frame / 60
+    local x, y, z = turningTargetAt(c, t)
+    FiringSolution.track(i, t, x, y, z)
+    return FiringSolution.aim(i, t, 0, 0, 0, c[7], c[8], c[9], c[10], c[11], c[12], c[13], c[14])
 end
 
 local function solveOf(c)
@@ -153,11 +163,8 @@ solveGrids = {
     { name = "benchmark grid", cases = benchmarkGrid, call = solveOf, together = true },
     { name = "long grid", cases = longGrid, call = solveOf, together = true },
     { name = "benchmark grid, turning at 5 g", cases = turningGrid, call = solveOf },
-    { name = "benchmark grid, turning at 5 g, tracked at 60 Hz", cases = turningGrid, function_ = "aim",
-      prepare = feedTrack,
-      call = function(c, i)
-          return FiringSolution.aim(i, 0, 0, 0, 0, c[7], c[8], c[9], c[10], c[11], c[12], c[13], c[14])
-      end },
+    { name = "benchmark grid, turning at 5 g, a frame at 60 Hz (track and aim)", cases = turningGrid,
+      function_ = "aim", prepare = feedTrack, call = aimFrame },
 }
 
 -- One call of each case of `grid` in turn; `first`..`last` picks a part of it.

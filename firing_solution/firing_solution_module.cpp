@@ -58,14 +58,39 @@ int setWind(lua_State* L)
 // axes (m/s), target acceleration in world axes (m/s^2). The offset is
 // added to the aim point at the intercept's distance along the barrel, in
 // body axes.
-// The firing solution's four results, or nil and a reason.
-int firingSolution(lua_State* L, const Engagement& engagement, Vector3 offset)
+// The answer kept with its track for the next aim; its rates of change
+// where it followed from the last (an answer found afresh has none).
+void keepAim(Track& t, const Intercept& i, bool followed, double time)
+{
+    const double since = time - t.aimedAt;
+    AimHint next{i.flightTime, 0, i.direction, {0, 0, 0}};
+    if (followed && since > 0) {
+        next.flightTimeRate = (i.flightTime - t.aim.flightTime) / since;
+        next.directionRate = (1.0 / since) * (i.direction - t.aim.direction);
+    }
+    t.aimed = i.found;
+    t.aimedAt = time;
+    t.aim = next;
+}
+
+// The firing solution's four results, or nil and a reason; where `track`
+// is given, starting from its last aim, and kept as its next aim's start.
+int firingSolution(lua_State* L, const Engagement& engagement, Vector3 offset, Track* track = nullptr,
+                   double time = 0)
 {
     if (!describesShot(engagement, offset))
         return noSolution(L, badInput);
     if (!orientation.known)
         return noSolution(L, noOrientation);
-    const Intercept intercept = findIntercept(engagement);
+    Intercept intercept{false, {0, 0, 0}, 0, 0};
+    const bool warm = track && track->aimed;
+    if (warm)
+        intercept = interceptNear(engagement, track->aim, time - track->aimedAt);
+    const bool near = intercept.found;
+    if (!intercept.found)
+        intercept = findIntercept(engagement);
+    if (track)
+        keepAim(*track, intercept, near, time);
     if (!intercept.found)
         return noSolution(L, outOfReach);
     const Vector3 aim = toBody(orientation.matrix, intercept.distance * intercept.direction) + offset;
@@ -135,21 +160,22 @@ int forgetTrack(lua_State* L)
 // aim(id, t, s1, s2, s3, o1, o2, o3, k, v0 [, w1, w2, w3]) -> as solve: the
 // firing solution against track `id`'s estimate at t (position, velocity
 // and acceleration), from a shooter at world position s (m) moving at w
-// (m/s); range is the distance to the estimated position.
+// (m/s); range is the distance to the estimated position. It starts from
+// the track's last aim where there is one.
 int aim(lua_State* L)
 {
     const double id = lua_tonumber(L, 1), time = lua_tonumber(L, 2);
     const Vector3 shooter = toVector3(L, 3);
     if (!std::isfinite(id) || !std::isfinite(time) || !finite(shooter))
         return noSolution(L, badInput);
-    const Track* t = findTrack(tracker, id);
+    Track* t = findTrack(tracker, id);
     if (!t || !remembers(*t, time))
         return noSolution(L, noTrack);
     const TrackEstimate e = predicted(*t, time);
     return firingSolution(L,
                           engagementOf(e.position - shooter, e.velocity, e.acceleration, toVector3(L, 11),
                                        lua_tonumber(L, 9), lua_tonumber(L, 10), wind),
-                          toVector3(L, 6));
+                          toVector3(L, 6), t, time);
 }
 
 const luaL_Reg firingSolutionFunctions[] = {

@@ -30,6 +30,8 @@ constexpr double minimumStep = 0.05;
 constexpr double farthestStep = 1.0;
 // Halvings of steps whose launch did not settle, at most, in one search.
 constexpr int shorterSteps = 16;
+// Newton's steps from a last answer, at most.
+constexpr int nearSteps = 3;
 // Looks into a suspected dip, at most.
 constexpr int dipLooks = 4;
 // Shots inside a bracket, at most; closing in stops where the bracket is
@@ -242,4 +244,22 @@ Intercept findIntercept(const Engagement& e)
 {
     Search s{e, {false, {0, 0, 0}, 0, 0}, INFINITY};
     return earliestIntercept(s);
+}
+
+Intercept interceptNear(const Engagement& e, const AimHint& last, double since)
+{
+    // The last shot missed by nothing: at the same moment it is tried first
+    // without sensitivities, as it may still hit.
+    Search search{e, {false, {0, 0, 0}, 0, 0}, since == 0 ? 0.0 : INFINITY};
+    const double carried = last.flightTime + since * last.flightTimeRate;
+    const double time = carried > 0 && carried <= maxFlightTime ? carried : last.flightTime;
+    const Vector3 direction = last.direction + since * last.directionRate;
+    Sample s = search.at(time, shooterVelocityInAir(e) + (e.muzzleSpeed / length(direction)) * direction);
+    for (int i = 0; i < nearSteps && s.known && !search.hit() && s.rate < 0; ++i) {
+        const double next = s.time - s.excess / s.rate;
+        if (!(next > 0 && next <= maxFlightTime))
+            break;
+        s = search.at(next, predicted(s, next));
+    }
+    return search.found;
 }

@@ -228,6 +228,41 @@ TEST_F(TrackerTest, FollowsAChangeOfManoeuvreWithinHalfASecond)
     }
 }
 
+// aim starts from the track's last aim; frame after frame its answer is
+// solve's on the same estimate: the same intercept, within the accuracy.
+// Targets in turns of up to 9 g tracked at 60 Hz for 3 s, aimed at every
+// frame from a moving shooter, in a wind.
+TEST_F(TrackerTest, AimsFrameByFrameAsSolveDoesOnTheSameEstimate)
+{
+    prepareR(0.1, 0.2, 0, std::sqrt(1 - 0.05));
+    setWind({8, 0, -5});
+    std::mt19937_64 random(41);
+    int frames = 0, answers = 0;
+    for (int target = 0; target < 20; ++target) {
+        const TruePath path = turningTarget(random, 9, 3);
+        const double id = 900 + target;
+        for (int f = 0; f <= 180; ++f) {
+            const double t = f / 60.0;
+            const Vec3 p = path.at(t).position;
+            results("track", {id, t, p.x1, p.x2, p.x3});
+            const std::vector<double> e = results("predict", {id, t});
+            const Solution aimed = solve("aim", {id, t, 0, 0, 0, 0, 0, 0, drag, muzzleSpeed, 40, 0, 10});
+            const Solution solved = solve({e[0], e[1], e[2], e[3], e[4], e[5], 0, 0, 0, drag, muzzleSpeed, 40, 0,
+                                           10, e[6], e[7], e[8]});
+            ++frames;
+            ASSERT_EQ(aimed.found, solved.found) << "target " << target << ", frame " << f;
+            if (!aimed.found)
+                continue;
+            ++answers;
+            EXPECT_NEAR(aimed.flightTime, solved.flightTime, 1e-3) << "target " << target << ", frame " << f;
+            const double apart = std::hypot(aimed.azimuth - solved.azimuth, aimed.elevation - solved.elevation);
+            EXPECT_LT(apart * M_PI / 180 * solved.range, 0.01) << "target " << target << ", frame " << f;
+        }
+    }
+    std::printf("%d of %d frames answered, each as solve answers\n", answers, frames);
+    EXPECT_GT(answers, frames / 2);
+}
+
 // The track's rules: the first sample reads no velocity; a sample no later
 // than the last, or the last position again, enters nothing and gives the
 // estimate predicted to its time; a gap longer than the memory (2 s),

@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Usage: check_instructions.sh BUILD_DIR [--update]
-# Counts, with callgrind, the instructions of a Torvane frame and of each
-# aiming call (Quessar's two and FiringSolution.solve) under PUC Lua 5.1 (the counts repeat exactly from run to run)
+# Counts, with callgrind, the instructions of a Torvane frame, of each
+# aiming call (Quessar's two and FiringSolution.solve, at a straight and a
+# turning target) and of a frame of FiringSolution.track and aim, under PUC
+# Lua 5.1 (the counts repeat exactly from run to run)
 # and fails when one has grown more than 3% over the figure in
 # instructions.txt. --update writes the figures measured now.
 set -euo pipefail
@@ -20,11 +22,12 @@ per_unit() { # case n
   echo $(( (full - base) / $2 ))
 }
 
-declare -A runs=([torvaneFrame]=100 [calcAzAndEl]=10000 [calcAzAndElDirect]=10000 [solve]=1000)
+declare -A runs=([torvaneFrame]=100 [calcAzAndEl]=10000 [calcAzAndElDirect]=10000 [solve]=1000 [solveTurning]=1000
+  [trackAndAim]=1000)
 if [ "${2:-}" = "--update" ]; then
   {
     echo "# Instructions per unit under PUC Lua 5.1 (callgrind); tests/perf/check_instructions.sh checks them."
-    for case in torvaneFrame calcAzAndEl calcAzAndElDirect solve; do
+    for case in torvaneFrame calcAzAndEl calcAzAndElDirect solve solveTurning trackAndAim; do
       echo "$case $(per_unit "$case" "${runs[$case]}")"
     done
   } >"$figures"

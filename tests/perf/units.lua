@@ -1,7 +1,9 @@
 -- Usage: lua5.1 units.lua BUILD_DIR CASE N
 -- Runs N units of CASE, for counting instructions: a Torvane frame of 20
--- contacts over the stand-in host, or one calcAzAndEl, calcAzAndElDirect
--- or FiringSolution.solve call. With N = 0 it does all the set-up and no unit.
+-- contacts over the stand-in host, one calcAzAndEl, calcAzAndElDirect or
+-- FiringSolution.solve call (at a straight or a turning target), or a
+-- frame of FiringSolution.track and aim at a turning target. With N = 0 it
+-- does all the set-up and no unit.
 local build, case, n = arg[1], arg[2], tonumber(arg[3])
 assert(package.loadlib(build .. "/libCockpitBase.so", "luaopen_CockpitBase"))().setUpdateLog(false)
 local Torvane = assert(package.loadlib(build .. "/Torvane.so", "luaopen_Torvane"))()
@@ -9,6 +11,15 @@ local Quessar = assert(package.loadlib(build .. "/Melquist.so", "luaopen_Quessar
 local FiringSolution = assert(package.loadlib(build .. "/FiringSolution.so", "luaopen_FiringSolution"))()
 Quessar.prepareR(0.1, 0.7, -0.1, 0.7)
 FiringSolution.prepareR(0.1, 0.7, -0.1, 0.7)
+
+local turnRate = 5 * 9.81 / 250
+function turningAt(t)
+    local a = turnRate * t
+    return 1500 - 250 * math.sin(a) / turnRate, 300, -250 * (1 - math.cos(a)) / turnRate
+end
+for s = -60, 0 do
+    FiringSolution.track(1, s / 60, turningAt(s / 60))
+end
 
 local units = {
     torvaneFrame = function(i)
@@ -28,6 +39,17 @@ local units = {
     -- moving shooter.
     solve = function()
         FiringSolution.solve(1200, 300, -400, -150, 10, 60, 0.5, -1, 2, 0.0008, 850, 80, 0, 20)
+    end,
+    -- The same target in a 5 g turn across its velocity.
+    solveTurning = function()
+        FiringSolution.solve(1200, 300, -400, -150, 10, 60, 0.5, -1, 2, 0.0008, 850, 80, 0, 20, -18.2, 0, -45.5)
+    end,
+    -- A frame at 60 Hz: the next position of a target in a level 5 g turn
+    -- at 250 m/s, tracked since before the first unit, then the aim at it.
+    trackAndAim = function(i)
+        local t = i / 60
+        FiringSolution.track(1, t, turningAt(t))
+        FiringSolution.aim(1, t, 0, 0, 0, 0.5, -1, 2, 0.0008, 850, 80, 0, 20)
     end,
 }
 -- The collector stops after the set-up: where its steps fall depends on
