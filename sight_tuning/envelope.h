@@ -46,8 +46,10 @@ struct EnvelopeCase {
     ClosestApproach solvedShot;
 };
 
-// The grid's cases in order, a standing target once (its aspect 0).
+// The grid's cases in order, a standing target once (its aspect 0), and
+// how many they are (a double: a grid too large to make is still counted).
 std::vector<EnvelopeCase> envelopeGrid(const EnvelopeOptions& o);
+double envelopeCaseCount(const EnvelopeOptions& o);
 // The target of a case.
 Target targetOf(const EnvelopeOptions& o, const EnvelopeCase& c);
 

@@ -111,8 +111,7 @@ EnvelopeOptions parseEnvelopeOptions(int argc, char** argv)
         usageError(envelopeCommand, "--tolerance M must be above 0");
     within("speeds", o.speeds, 0, 1000);
     within("aspects", o.aspects, 0, 180);
-    const double cases = static_cast<double>(o.ranges.size()) * static_cast<double>(o.speeds.size()) *
-                         static_cast<double>(o.aspects.size());
+    const double cases = envelopeCaseCount(o);
     if (cases > static_cast<double>(maxEnvelopeCases)) {
         std::ostringstream message;
         message << "the grid has " << cases << " cases, more than the " << maxEnvelopeCases << " one run takes";

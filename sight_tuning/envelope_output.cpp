@@ -178,27 +178,6 @@ void printVerdict(const char* function, double upTo, const EnvelopeOptions& o)
 
 } // namespace
 
-std::vector<EnvelopeCase> envelopeGrid(const EnvelopeOptions& o)
-{
-    std::vector<EnvelopeCase> cases;
-    for (double range : o.ranges)
-        for (double speed : o.speeds)
-            for (std::size_t a = 0; a < o.aspects.size(); ++a) {
-                if (speed == 0 && a > 0)
-                    continue;
-                EnvelopeCase c{};
-                c.range = range, c.speed = speed, c.aspect = speed == 0 ? 0 : o.aspects[a];
-                cases.push_back(c);
-            }
-    return cases;
-}
-
-Target targetOf(const EnvelopeOptions& o, const EnvelopeCase& c)
-{
-    const double a = c.aspect * pi / 180;
-    return {{c.range, o.height, 0}, {c.speed * std::cos(a), 0, c.speed * std::sin(a)}};
-}
-
 void writeEnvelopeFiles(const EnvelopeOptions& o, const std::vector<EnvelopeCase>& cases)
 {
     const std::vector<PendingFile> files{pendingFile(o.out + "/envelope.csv"), pendingFile(o.out + "/envelope.png")};

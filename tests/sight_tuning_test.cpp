@@ -1,6 +1,7 @@
 // The sight-tuning tools against exact solutions: the reference projectile,
 // the true firing solution and the drag fit of a firing table.
 #include "drag_fit.h"
+#include "envelope.h"
 #include "true_solution.h"
 
 #include <random>
@@ -258,4 +259,29 @@ TEST(FiringTable, ReadsRowsAndNamesTheRowOfEveryFault)
             EXPECT_EQ(table.error.rfind(c.error, 0), 0u) << "got '" << table.error << "' for " << c.csv;
         }
     }
+}
+
+// sight-envelope's grid: the count that bounds a run is the count the run
+// makes, a standing target once and a moving one at every aspect; a grid
+// of 90,000 cases is taken, and ranges whose step does not divide their
+// span stop at its end.
+TEST(EnvelopeGrid, CountsTheCasesItRuns)
+{
+    const auto options = [](std::vector<std::string> arguments) {
+        arguments.insert(arguments.begin(), {"sight-envelope", "--module", "m.so", "--firing-solution", "f.so",
+                                             "--drag", "0.0008", "--muzzle-speed", "850"});
+        std::vector<char*> argv;
+        for (std::string& a : arguments)
+            argv.push_back(a.data());
+        return parseEnvelopeOptions(static_cast<int>(argv.size()), argv.data());
+    };
+    for (const std::vector<std::string>& grid :
+         {std::vector<std::string>{"--ranges", "200:900:350", "--speeds", "0,150", "--aspects", "0,90,180"},
+          {"--ranges", "10:100:1"}, {"--ranges", "100:200:30", "--speeds", "0,0,50", "--aspects", "45"}}) {
+        const EnvelopeOptions o = options(grid);
+        EXPECT_EQ(envelopeCaseCount(o), static_cast<double>(envelopeGrid(o).size())) << grid[1];
+    }
+    EXPECT_EQ(envelopeCaseCount(options({"--ranges", "1:9000:1"})), 90000.0);
+    const EnvelopeOptions uneven = options({"--ranges", "100:200:30"});
+    EXPECT_EQ(uneven.ranges, (std::vector<double>{100, 130, 160, 190}));
 }

@@ -138,6 +138,8 @@ envelope_run() { "$envelope" --module "$module" --firing-solution "$firing_solut
 expect envelope_negative_speed 2 "speeds -50" envelope_run --muzzle-speed 850 --speeds=-50 --out "$work/e2"
 expect envelope_aspect 2 "aspects 400" envelope_run --muzzle-speed 850 --aspects 400 --out "$work/e2"
 expect envelope_grid_bound 2 "cases, more than" envelope_run --muzzle-speed 850 --ranges 1:100000:1 --speeds 0,1,2 --out "$work/e2"
+# Counted as the run makes them: 10,001 ranges of one standing and nine moving cases.
+expect envelope_grid_count 2 "the grid has 100010 cases" envelope_run --muzzle-speed 850 --ranges 1:10001:1 --out "$work/e2"
 expect envelope_tolerance 2 "tolerance" envelope_run --muzzle-speed 850 --tolerance 0 --out "$work/e2"
 expect envelope_unknown 2 "unknown option '--drgs'" envelope_run --muzzle-speed 850 --drgs 1
 expect envelope_full_stdout 1 'cannot write standard output' sh -c '"$@" >/dev/full' sh "$envelope" --module "$module" \
