@@ -17,6 +17,7 @@ struct EnvelopeOptions {
     double drag = NAN, muzzleSpeed = NAN;
     std::vector<double> ranges, speeds{0, 50, 100, 150}, aspects{0, 90, 180};
     double height = 0;
+    double turn = 0;        // g: moving targets in a level turn of this load
     double tolerance = 1.0; // m, for the verdicts and the figure's line
     std::string out = ".";
     unsigned jobs = 0; // threads; 0: one per core
@@ -27,7 +28,8 @@ EnvelopeOptions parseEnvelopeOptions(int argc, char** argv);
 
 // The target of each case starts at (range, height, 0) and moves at `speed`
 // in the horizontal plane, `aspect` degrees from the line of sight toward
-// world axis 3.
+// world axis 3; with a turn, in a level turn (its acceleration horizontal,
+// across its velocity, toward the left of its path seen from above).
 struct EnvelopeCase {
     double range, speed, aspect;
     AimAngles module;     // calcAzAndEl's aim
@@ -44,6 +46,11 @@ struct EnvelopeCase {
     AimAngles solved;
     double solvedTime;
     ClosestApproach solvedShot;
+    // The same without the target's acceleration: a straight lead at the
+    // turning target (solve's own answer where there is no turn).
+    AimAngles straightSolved;
+    double straightSolvedTime;
+    ClosestApproach straightSolvedShot;
 };
 
 // The grid's cases in order, a standing target once (its aspect 0), and

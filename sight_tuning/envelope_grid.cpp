@@ -39,6 +39,8 @@ std::vector<EnvelopeCase> envelopeGrid(const EnvelopeOptions& o)
 
 Target targetOf(const EnvelopeOptions& o, const EnvelopeCase& c)
 {
-    const double a = c.aspect * pi / 180;
-    return {{c.range, o.height, 0}, {c.speed * std::cos(a), 0, c.speed * std::sin(a)}};
+    const double a = c.aspect * pi / 180, turn = o.turn * standardGravity;
+    const Vec3 velocity{c.speed * std::cos(a), 0, c.speed * std::sin(a)};
+    const Vec3 acceleration = c.speed > 0 ? Vec3{-turn * std::sin(a), 0, turn * std::cos(a)} : Vec3{0, 0, 0};
+    return {{c.range, o.height, 0}, velocity, acceleration};
 }

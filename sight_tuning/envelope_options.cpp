@@ -8,12 +8,15 @@ namespace {
 
 const char usage[] =
     "usage: sight-envelope --drag K --muzzle-speed V [--ranges FROM:TO:STEP] [--speeds S,S,...]\n"
-    "                      [--aspects A,A,...] [--height H] [--tolerance M] [--jobs N] [--out DIR]\n"
+    "                      [--aspects A,A,...] [--height H] [--turn G] [--tolerance M] [--jobs N]\n"
+    "                      [--out DIR]\n"
     "Where calcAzAndEl and FiringSolution.solve hold for a gun with drag k (1/m, above 0)\n"
     "and muzzle speed V (m/s): targets at each range (m) and height H (m, default 0),\n"
     "moving at each speed S (m/s, 0 to 1000) at each aspect A (degrees from the line of\n"
     "sight, 0 receding, 90 crossing, 180 approaching); defaults 200:2000:200, 0,50,100,150\n"
-    "and 0,90,180. Writes DIR/envelope.csv and DIR/envelope.png (default DIR: .) and prints\n"
+    "and 0,90,180. --turn G: the moving targets in a level turn of G g (0 to 20, default 0),\n"
+    "and solve judged with their acceleration and without it (a straight lead).\n"
+    "Writes DIR/envelope.csv and DIR/envelope.png (default DIR: .) and prints\n"
     "a table and, for each module, up to which range the miss stays below the tolerance\n"
     "(default 1 m). --jobs: threads (default one per core). At most 100000 cases.\n"
     "(scripts/sight-envelope passes --module MELQUIST and --firing-solution FIRING_SOLUTION.)\n"
@@ -65,8 +68,8 @@ EnvelopeOptions parseEnvelopeOptions(int argc, char** argv)
 {
     const CommandLine line = parseCommandLine(
         argc, argv, envelopeCommand,
-        {"module", "firing-solution", "drag", "muzzle-speed", "ranges", "speeds", "aspects", "height", "tolerance",
-         "jobs", "out"},
+        {"module", "firing-solution", "drag", "muzzle-speed", "ranges", "speeds", "aspects", "height", "turn",
+         "tolerance", "jobs", "out"},
         usage);
     if (!line.operands.empty())
         usageError(envelopeCommand, "unexpected argument '" + line.operands[0] + "'");
@@ -89,6 +92,8 @@ EnvelopeOptions parseEnvelopeOptions(int argc, char** argv)
             o.aspects = list(name, value, ',');
         else if (name == "height")
             o.height = numberOption(envelopeCommand, name, value);
+        else if (name == "turn")
+            o.turn = numberOption(envelopeCommand, name, value);
         else if (name == "tolerance")
             o.tolerance = numberOption(envelopeCommand, name, value);
         else if (name == "jobs") {
@@ -111,6 +116,7 @@ EnvelopeOptions parseEnvelopeOptions(int argc, char** argv)
         usageError(envelopeCommand, "--tolerance M must be above 0");
     within("speeds", o.speeds, 0, 1000);
     within("aspects", o.aspects, 0, 180);
+    within("turn", {o.turn}, 0, 20);
     const double cases = envelopeCaseCount(o);
     if (cases > static_cast<double>(maxEnvelopeCases)) {
         std::ostringstream message;

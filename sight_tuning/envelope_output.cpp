@@ -52,14 +52,15 @@ bool writeCsv(const std::string& path, const std::vector<EnvelopeCase>& cases, s
     std::ofstream csv(path);
     csv << "range_m,target_speed_mps,aspect_deg,azimuth_deg,elevation_deg,true_azimuth_deg,true_elevation_deg,"
            "error_mrad,miss_m,flight_time_s,solve_azimuth_deg,solve_elevation_deg,solve_miss_m,solve_flight_time_s,"
-           "miss_up_m,miss_ahead_m\n";
+           "miss_up_m,miss_ahead_m,straight_solve_miss_m,straight_solve_flight_time_s\n";
     for (const EnvelopeCase& c : cases)
         csv << fixed(c.range, 3) << ',' << fixed(c.speed, 3) << ',' << fixed(c.aspect, 3) << ','
             << fixed(c.module.azimuth, 6) << ',' << fixed(c.module.elevation, 6) << ',' << fixed(c.truth.azimuth, 6)
             << ',' << fixed(c.truth.elevation, 6) << ',' << fixed(c.errorMrad, 4) << ',' << fixed(c.shot.distance, 4)
             << ',' << fixed(c.shot.time, 4) << ',' << fixed(c.solved.azimuth, 6) << ','
             << fixed(c.solved.elevation, 6) << ',' << fixed(c.solvedShot.distance, 6) << ','
-            << fixed(c.solvedTime, 6) << ',' << fixed(c.missUp, 4) << ',' << fixed(c.missAhead, 4) << '\n';
+            << fixed(c.solvedTime, 6) << ',' << fixed(c.missUp, 4) << ',' << fixed(c.missAhead, 4) << ','
+            << fixed(c.straightSolvedShot.distance, 6) << ',' << fixed(c.straightSolvedTime, 6) << '\n';
     csv.close();
     if (!csv)
         error = "cannot write " + path;
@@ -80,7 +81,8 @@ bool drawFigure(const EnvelopeOptions& o, const std::vector<EnvelopeCase>& cases
             table << c.range << ' ' << c.speed << ' ' << c.aspect << ' ' << std::max(c.shot.distance, 1e-6) << ' '
                   << (std::isnan(c.solvedTime) ? -1.0 : std::max(c.solvedShot.distance, 1e-6)) << ' '
                   << 1000 * c.missUp / c.range << ' ' << 1000 * c.missAhead / c.range << ' '
-                  << (std::isnan(c.truth.azimuth) ? 1 : 0) << '\n';
+                  << (std::isnan(c.truth.azimuth) ? 1 : 0) << ' '
+                  << (std::isnan(c.straightSolvedTime) ? -1.0 : std::max(c.straightSolvedShot.distance, 1e-6)) << '\n';
         if (!table) {
             std::remove(data.c_str());
             error = "cannot write " + data;
@@ -125,7 +127,8 @@ bool drawFigure(const EnvelopeOptions& o, const std::vector<EnvelopeCase>& cases
            << "set output " << gnuplotQuoted(png) << "\n"
            << "set multiplot layout 2,2 title "
            << gnuplotQuoted("against the reference projectile: k = " + fixed(o.drag, 6) + " 1/m, v0 = " +
-                            fixed(o.muzzleSpeed, 0) + " m/s, height " + fixed(o.height, 0) + " m")
+                            fixed(o.muzzleSpeed, 0) + " m/s, height " + fixed(o.height, 0) + " m" +
+                            (o.turn > 0 ? ", moving targets in a level " + fixed(o.turn, 1) + " g turn" : ""))
            << "\nset xlabel 'range (m)'\nset grid\nset key outside right top font ',9'\n"
            << "set logscale y\nset format y '%g'\nset ylabel 'miss at closest approach (m)'\n"
            << "set title 'calcAzAndEl'\n"
@@ -134,7 +137,12 @@ bool drawFigure(const EnvelopeOptions& o, const std::vector<EnvelopeCase>& cases
            << "set title 'FiringSolution.solve'\n"
            << plot("$5", false) << tolerance << " with lines dt 2 lc black title 'tolerance " << tolerance << " m', "
            << gnuplotQuoted(data) << " using 1:($5<0?1e-6:1/0) with points pt 2 ps 2 lc black "
-           << "title 'out of reach (drawn at 1e-6)'\n"
+           << "title 'out of reach (drawn at 1e-6)'"
+           << (o.turn > 0 ? ", " + gnuplotQuoted(data) +
+                                " using 1:($9>0?$9:1/0) with points pt 1 ps 0.6 lc rgb '#888888' "
+                                "title 'without the acceleration'"
+                          : std::string())
+           << "\n"
            << "unset logscale y\nset format y '%g'\n"
            << "set title 'calcAzAndEl: miss up (+ high, - low), mrad'\nset ylabel 'mrad'\n"
            << plot("$6", false) << "0 with lines lc black notitle\n"
@@ -211,4 +219,12 @@ void printEnvelope(const EnvelopeOptions& o, const std::vector<EnvelopeCase>& ca
         return std::isnan(c.solvedTime) && std::isnan(c.truth.azimuth) ? 0.0 : c.solvedShot.distance;
     };
     printVerdict("FiringSolution.solve", trustedUpTo(o, cases, solvedMiss), o);
+    if (o.turn > 0)
+        printVerdict("FiringSolution.solve without the acceleration",
+                     trustedUpTo(o, cases, [](const EnvelopeCase& c) {
+                         return std::isnan(c.straightSolvedTime) && std::isnan(c.truth.azimuth)
+                                    ? 0.0
+                                    : c.straightSolvedShot.distance;
+                     }),
+                     o);
 }

@@ -13,8 +13,11 @@ extern "C" {
 
 namespace {
 
-// Pushes the function and a target's arguments as both modules take them.
-void pushCall(lua_State* L, const char* module, const char* function, const Target& t, const Gun& gun)
+// Pushes the function and a target's arguments as both modules take them,
+// then, where `acceleration` is given, a standing shooter's velocity and
+// the target's acceleration; returns how many.
+int pushCall(lua_State* L, const char* module, const char* function, const Target& t, const Gun& gun,
+             const Vec3* acceleration = nullptr)
 {
     lua_getglobal(L, module);
     lua_getfield(L, -1, function);
@@ -22,11 +25,16 @@ void pushCall(lua_State* L, const char* module, const char* function, const Targ
                            0, 0, 0, gun.dragCoefficient, gun.muzzleSpeed};
     for (double a : args)
         lua_pushnumber(L, a);
+    if (!acceleration)
+        return 11;
+    for (double a : {0.0, 0.0, 0.0, acceleration->x1, acceleration->x2, acceleration->x3})
+        lua_pushnumber(L, a);
+    return 17;
 }
 
-void call(lua_State* L, const char* function, int results)
+void call(lua_State* L, const char* function, int arguments, int results)
 {
-    if (lua_pcall(L, 11, results, 0) != 0)
+    if (lua_pcall(L, arguments, results, 0) != 0)
         runtimeFailure(envelopeCommand, std::string(function) + " failed: " + lua_tostring(L, -1));
 }
 
@@ -55,17 +63,15 @@ ModuleHost::~ModuleHost()
 
 AimAngles ModuleHost::calcAzAndEl(const Target& t, const Gun& gun)
 {
-    pushCall(L, "Quessar", "calcAzAndEl", t, gun);
-    call(L, "calcAzAndEl", 3);
+    call(L, "calcAzAndEl", pushCall(L, "Quessar", "calcAzAndEl", t, gun), 3);
     const AimAngles aim{lua_tonumber(L, -3), lua_tonumber(L, -2)};
     lua_pop(L, 4);
     return aim;
 }
 
-AimAngles ModuleHost::solve(const Target& t, const Gun& gun, double& flightTime)
+AimAngles ModuleHost::solve(const Target& t, const Gun& gun, bool withAcceleration, double& flightTime)
 {
-    pushCall(L, "FiringSolution", "solve", t, gun);
-    call(L, "solve", 4);
+    call(L, "solve", pushCall(L, "FiringSolution", "solve", t, gun, withAcceleration ? &t.acceleration : nullptr), 4);
     const bool found = lua_isnumber(L, -4);
     const AimAngles aim{found ? lua_tonumber(L, -4) : NAN, found ? lua_tonumber(L, -3) : NAN};
     flightTime = found ? lua_tonumber(L, -1) : NAN;

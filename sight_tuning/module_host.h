@@ -19,8 +19,9 @@ struct ModuleHost {
 
     // calcAzAndEl's aim at the target: zero offset, the gun's k and v0.
     AimAngles calcAzAndEl(const Target& t, const Gun& gun);
-    // FiringSolution.solve's aim and flight time, NaN where it gives none.
-    AimAngles solve(const Target& t, const Gun& gun, double& flightTime);
+    // FiringSolution.solve's aim and flight time, NaN where it gives none:
+    // with the target's acceleration, or without it.
+    AimAngles solve(const Target& t, const Gun& gun, bool withAcceleration, double& flightTime);
 
     lua_State* L;
 };

@@ -35,6 +35,23 @@ void splitMiss(const Target& target, EnvelopeCase& c)
     c.missAhead = dot(m, side);
 }
 
+// solve's shot: at a straight target its closest approach; at a turning
+// one, which the round may pass by before the intercept, the miss at the
+// flight time solve gave.
+ClosestApproach solveShot(const EnvelopeOptions& o, const Gun& gun, const AimAngles& aim, const Target& target,
+                          double flightTime)
+{
+    if (std::isnan(flightTime))
+        return {NAN, {NAN, NAN, NAN}, NAN, false};
+    if (!(o.turn > 0))
+        return fire(gun, aim, target);
+    const Vec3 round = fly(Ballistics{gun.dragCoefficient}, gun.muzzleSpeed * aimDirection(aim), flightTime)
+                           .back()
+                           .position;
+    const Vec3 miss = round - targetAt(target, flightTime).position;
+    return {flightTime, miss, norm(miss), false};
+}
+
 void measure(const EnvelopeOptions& o, ModuleHost& host, EnvelopeCase& c)
 {
     const Gun gun{o.drag, o.muzzleSpeed};
@@ -42,9 +59,13 @@ void measure(const EnvelopeOptions& o, ModuleHost& host, EnvelopeCase& c)
     c.module = host.calcAzAndEl(target, gun);
     c.shot = fire(gun, c.module, target);
     splitMiss(target, c);
-    c.solved = host.solve(target, gun, c.solvedTime);
-    c.solvedShot = std::isnan(c.solvedTime) ? ClosestApproach{NAN, {NAN, NAN, NAN}, NAN, false}
-                                            : fire(gun, c.solved, target);
+    c.solved = host.solve(target, gun, true, c.solvedTime);
+    c.solvedShot = solveShot(o, gun, c.solved, target, c.solvedTime);
+    c.straightSolved = c.solved, c.straightSolvedTime = c.solvedTime, c.straightSolvedShot = c.solvedShot;
+    if (o.turn > 0) {
+        c.straightSolved = host.solve(target, gun, false, c.straightSolvedTime);
+        c.straightSolvedShot = solveShot(o, gun, c.straightSolved, target, c.straightSolvedTime);
+    }
     // The truth to a tenth of a millimetre, so that the angle between the
     // aims is the module's error however near its shot passes.
     c.truth = {NAN, NAN};

@@ -45,13 +45,15 @@ FlightState stateAt(const Gun& gun, const AimAngles& aim, const BodyFrame& frame
 // by Gauss-Newton from `start`, and the round's miss and velocity there.
 struct NearestAtTime {
     AimAngles aim;
-    Vec3 miss, velocity;
+    Vec3 miss, velocity, targetVelocity;
 };
 
 NearestAtTime nearestAtTime(const Gun& gun, const Target& target, const BodyFrame& frame, double t, AimAngles aim)
 {
     constexpr double probe = 1e-6; // degrees
-    const Vec3 goal = target.position + t * target.velocity;
+    // The target where it is then, followed at the scan's step.
+    const TargetState there = targetAt(target, t, scanStep);
+    const Vec3 goal = there.position;
     FlightState s = stateAt(gun, aim, frame, t);
     for (int iteration = 0; iteration < 8; ++iteration) {
         const Vec3 miss = s.position - goal;
@@ -70,7 +72,7 @@ NearestAtTime nearestAtTime(const Gun& gun, const Target& target, const BodyFram
         if (std::fabs(stepAz) + std::fabs(stepEl) < 1e-6)
             break;
     }
-    return {aim, s.position - goal, s.velocity};
+    return {aim, s.position - goal, s.velocity, there.velocity};
 }
 
 // Where the round stands against the target along its own path at t:
@@ -166,7 +168,7 @@ std::optional<TrueSolution> earliestTrueSolution(const Gun& gun, const Target& t
     // target means none is met.
     AimAngles aim = aimOf(target.position, frame);
     double t = 0.05, previousTime = 0;
-    NearestAtTime previous{aim, {0, 0, 0}, {0, 0, 0}};
+    NearestAtTime previous{aim, {0, 0, 0}, {0, 0, 0}, {0, 0, 0}};
     struct Tangent {
         double time, past, rate;
     } rising{0, -INFINITY, 0}, falling{INFINITY, 0, 0};
@@ -193,7 +195,7 @@ std::optional<TrueSolution> earliestTrueSolution(const Gun& gun, const Target& t
         previous = now;
         previousTime = t;
         const Vec3 along = (1 / norm(now.velocity)) * now.velocity;
-        const double rate = dot(now.velocity - target.velocity, along);
+        const double rate = dot(now.velocity - now.targetVelocity, along);
         double next = t + std::max(0.02, 0.05 * t);
         if (rate > 0) {
             rising = {t, past, rate};

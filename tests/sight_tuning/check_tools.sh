@@ -83,7 +83,7 @@ expect fit_full_stdout 1 'cannot write standard output' sh -c '"$1" --muzzle-spe
 out=$("$envelope" --module "$module" --firing-solution "$firing_solution" --drag 0.0008 --muzzle-speed 850 --ranges 300:300:100 --speeds 0 --aspects 0 \
       --out "$work/envelope")
 header=$(head -n 1 "$work/envelope/envelope.csv")
-expected=range_m,target_speed_mps,aspect_deg,azimuth_deg,elevation_deg,true_azimuth_deg,true_elevation_deg,error_mrad,miss_m,flight_time_s,solve_azimuth_deg,solve_elevation_deg,solve_miss_m,solve_flight_time_s,miss_up_m,miss_ahead_m
+expected=range_m,target_speed_mps,aspect_deg,azimuth_deg,elevation_deg,true_azimuth_deg,true_elevation_deg,error_mrad,miss_m,flight_time_s,solve_azimuth_deg,solve_elevation_deg,solve_miss_m,solve_flight_time_s,miss_up_m,miss_ahead_m,straight_solve_miss_m,straight_solve_flight_time_s
 [ "$header" = "$expected" ] || { echo "FAIL envelope.csv header: $header"; status=1; }
 [ "$(wc -l <"$work/envelope/envelope.csv")" -eq 2 ] || { echo "FAIL envelope.csv should hold one case"; status=1; }
 # Both modules' misses: the lead solution's below 0.1 m, solve's below 1 cm
@@ -127,6 +127,17 @@ awk -F, 'NR > 1 && $2 == 150 && $3 == 90 {
 envelope_csv "$work/high" --ranges 1000:1000:100 --speeds 0 --aspects 0 --height 500
 awk -F, 'NR == 2 { exit !($5 < -20 && $7 < -20 && $12 < -20 && $13 < 0.01) }' "$work/high/envelope.csv" ||
   { echo "FAIL a target 500 m up should be aimed at above: $(sed -n 2p "$work/high/envelope.csv")"; status=1; }
+# --turn 5: a crossing target in a level 5 g turn at 1 km, judged by the
+# columns' names. solve with the acceleration hits it; without it (a
+# straight lead) misses by metres; and the turn's own verdict is printed.
+out=$("$envelope" --module "$module" --firing-solution "$firing_solution" --drag 0.0008 --muzzle-speed 850 \
+      --ranges 1000:1000:100 --speeds 200 --aspects 90 --turn 5 --out "$work/turn")
+awk -F, 'NR == 1 { for (i = 1; i <= NF; ++i) at[$i] = i; next }
+  NR == 2 { exit !($at["solve_miss_m"] < 0.01 && $at["straight_solve_miss_m"] > 5 &&
+                    $at["straight_solve_flight_time_s"] > 0 && $at["miss_m"] > 5) }' "$work/turn/envelope.csv" ||
+  { echo "FAIL --turn 5: $(cat "$work/turn/envelope.csv")"; status=1; }
+[ "$(tail -n 1 <<<"$out")" = "FiringSolution.solve without the acceleration: miss below 1 m for every speed and aspect: at no range asked (from 1000 m)" ] ||
+  { echo "FAIL --turn 5's verdicts: $(tail -n 3 <<<"$out")"; status=1; }
 # The verdicts follow --tolerance.
 out=$("$envelope" --module "$module" --firing-solution "$firing_solution" --drag 0.0008 --muzzle-speed 850 \
       --ranges 300:300:100 --speeds 0 --aspects 0 --tolerance 0.001 --out "$work/tol")
@@ -136,6 +147,7 @@ leftovers=$(cd "$work/envelope" && ls | grep -v -x -e envelope.csv -e envelope.p
 [ -z "$leftovers" ] || { echo "FAIL the envelope run left behind: $leftovers"; status=1; }
 envelope_run() { "$envelope" --module "$module" --firing-solution "$firing_solution" --drag 0.0008 "$@"; }
 expect envelope_negative_speed 2 "speeds -50" envelope_run --muzzle-speed 850 --speeds=-50 --out "$work/e2"
+expect envelope_turn 2 "turn 25 is outside 0 to 20" envelope_run --muzzle-speed 850 --turn 25 --out "$work/e2"
 expect envelope_aspect 2 "aspects 400" envelope_run --muzzle-speed 850 --aspects 400 --out "$work/e2"
 expect envelope_grid_bound 2 "cases, more than" envelope_run --muzzle-speed 850 --ranges 1:100000:1 --speeds 0,1,2 --out "$work/e2"
 # Counted as the run makes them: 10,001 ranges of one standing and nine moving cases.
