@@ -124,6 +124,15 @@ awk -F, 'NR > 1 && $2 == 150 && $3 == 90 {
           (angle - $8) ^ 2 < 0.01 + 1e-4 * $8 ^ 2 && $15 ^ 2 + $16 ^ 2 <= $9 ^ 2 * 1.000001 + 1e-8)) bad = 1 }
   END { exit bad }' "$work/grid/envelope.csv" ||
   { echo "FAIL a crossing case's columns: $(awk -F, '$2 == 150 && $3 == 90' "$work/grid/envelope.csv")"; status=1; }
+# The aspect in degrees: receding and approaching targets stay on the line
+# of sight, so both modules aim straight along it (azimuth 0).
+awk -F, 'NR > 1 && ($3 == 0 || $3 == 180) && !($4 == 0 && $11 == 0) { bad = 1 } END { exit bad }' \
+  "$work/grid/envelope.csv" || { echo "FAIL a target on the line of sight aimed off it"; status=1; }
+# The same grid on one worker and on three: the same CSV byte for byte.
+envelope_csv "$work/jobs1" --ranges 200:900:350 --speeds 0,150 --aspects 0,90,180 --jobs 1
+envelope_csv "$work/jobs3" --ranges 200:900:350 --speeds 0,150 --aspects 0,90,180 --jobs 3
+cmp -s "$work/jobs1/envelope.csv" "$work/jobs3/envelope.csv" && cmp -s "$work/jobs1/envelope.csv" "$work/grid/envelope.csv" ||
+  { echo "FAIL --jobs changes the envelope"; status=1; }
 envelope_csv "$work/high" --ranges 1000:1000:100 --speeds 0 --aspects 0 --height 500
 awk -F, 'NR == 2 { exit !($5 < -20 && $7 < -20 && $12 < -20 && $13 < 0.01) }' "$work/high/envelope.csv" ||
   { echo "FAIL a target 500 m up should be aimed at above: $(sed -n 2p "$work/high/envelope.csv")"; status=1; }
