@@ -88,8 +88,12 @@ std::size_t parameterOf(void* handle)
     return index < standin.parameters.size() ? index : standin.parameters.size();
 }
 
+// A name longer than maxNameLength is refused, whole: no request, and a
+// null handle (the stand-in keeps names in fixed storage).
 [[maybe_unused]] void* requestHandle(const char* name)
 {
+    if (std::strlen(name) > maxNameLength)
+        return nullptr;
     if (standin.parameters.capacity() == 0)
         reserveStorage();
     const std::size_t parameter = findOrAddParameter(name);
@@ -260,10 +264,15 @@ int luaSetUpdateLog(lua_State* L)
     return 0;
 }
 
-// handle(name): requests a handle the way the host's own Lua API would.
+// handle(name): requests a handle the way the host's own Lua API would;
+// nil for a name longer than 63 characters, which the stand-in refuses.
 int luaHandle(lua_State* L)
 {
-    lua_pushlightuserdata(L, requestHandle(luaL_checkstring(L, 1)));
+    const char* name = luaL_checkstring(L, 1);
+    if (std::strlen(name) > maxNameLength)
+        lua_pushnil(L);
+    else
+        lua_pushlightuserdata(L, requestHandle(name));
     return 1;
 }
 

@@ -8,7 +8,8 @@
 
 extern "C" {
 
-// How ed_cockpit_get_parameter_handle answers.
+// How ed_cockpit_get_parameter_handle answers. A name longer than 63
+// characters is refused in every mode: a null handle, and no request.
 enum CockpitStandinHandleMode {
     cockpitStandinDistinctHandles = 0, // one handle per name, never null
     cockpitStandinNullHandles = 1,     // always a null handle

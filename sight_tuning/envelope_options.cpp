@@ -11,7 +11,7 @@ const char usage[] =
     "                      [--aspects A,A,...] [--height H] [--turn G] [--tolerance M] [--jobs N]\n"
     "                      [--out DIR]\n"
     "Where calcAzAndEl and FiringSolution.solve hold for a gun with drag k (1/m, above 0)\n"
-    "and muzzle speed V (m/s): targets at each range (m) and height H (m, default 0),\n"
+    "and muzzle speed V (m/s, at most 5000): targets at each range (m) and height H (m, default 0),\n"
     "moving at each speed S (m/s, 0 to 1000) at each aspect A (degrees from the line of\n"
     "sight, 0 receding, 90 crossing, 180 approaching); defaults 200:2000:200, 0,50,100,150\n"
     "and 0,90,180. --turn G: the moving targets in a level turn of G g (0 to 20, default 0),\n"
@@ -108,10 +108,18 @@ EnvelopeOptions parseEnvelopeOptions(int argc, char** argv)
         usageError(envelopeCommand, "--module (the path of Melquist.so) is missing");
     if (o.firingSolution.empty())
         usageError(envelopeCommand, "--firing-solution (the path of FiringSolution.so) is missing");
+    if (std::isnan(o.drag))
+        usageError(envelopeCommand, "--drag K is missing");
+    if (std::isnan(o.muzzleSpeed))
+        usageError(envelopeCommand, "--muzzle-speed V is missing");
     if (!(o.drag > 0))
         usageError(envelopeCommand, "--drag K must be above 0");
-    if (!(o.muzzleSpeed > 0))
-        usageError(envelopeCommand, "--muzzle-speed V must be above 0");
+    // The reference's step follows rounds up to this speed within its
+    // accuracy; no gun's is faster.
+    if (!(o.muzzleSpeed > 0 && o.muzzleSpeed <= 5000))
+        usageError(envelopeCommand, "--muzzle-speed V must be above 0 and at most 5000 m/s");
+    if (o.out.empty())
+        usageError(envelopeCommand, "--out DIR is empty");
     if (!(o.tolerance > 0))
         usageError(envelopeCommand, "--tolerance M must be above 0");
     within("speeds", o.speeds, 0, 1000);

@@ -178,10 +178,10 @@ void printVerdict(const char* function, double upTo, const EnvelopeOptions& o)
     std::snprintf(tolerance, sizeof tolerance, "%g", o.tolerance);
     const std::string below = std::string("miss below ") + tolerance + " m";
     if (std::isnan(upTo))
-        std::printf("%s: %s for every speed and aspect: at no range asked (from %.0f m)\n", function, below.c_str(),
+        std::printf("%s: %s for every speed and aspect: at no range asked (from %g m)\n", function, below.c_str(),
                     o.ranges.front());
     else
-        std::printf("%s: %s for every speed and aspect up to %.0f m\n", function, below.c_str(), upTo);
+        std::printf("%s: %s for every speed and aspect up to %g m\n", function, below.c_str(), upTo);
 }
 
 } // namespace
@@ -204,7 +204,7 @@ void printEnvelope(const EnvelopeOptions& o, const std::vector<EnvelopeCase>& ca
                 "azimuth", "elevation", "true_az", "true_el", "error_mrad", "miss_m", "time_s", "solve_miss_m",
                 "solve_time_s");
     for (const EnvelopeCase& c : cases)
-        std::printf("%8.0f %6.0f %6.0f %10.4f %10.4f %10s %10s %10s %10.3f %8.3f %12s %12s\n", c.range, c.speed,
+        std::printf("%8g %6g %6g %10.4f %10.4f %10s %10s %10s %10.3f %8.3f %12s %12s\n", c.range, c.speed,
                     c.aspect, c.module.azimuth, c.module.elevation, fixed(c.truth.azimuth, 4).c_str(),
                     fixed(c.truth.elevation, 4).c_str(), fixed(c.errorMrad, 3).c_str(), c.shot.distance, c.shot.time,
                     fixed(c.solvedShot.distance, 5).c_str(), fixed(c.solvedTime, 3).c_str());

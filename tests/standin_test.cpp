@@ -45,6 +45,23 @@ TEST_F(StandinTest, EachFunctionReturnsWhatTheGuideSays)
     )"));
 }
 
+// Names are kept whole up to 63 characters; a longer one is refused, not
+// cut: no handle and no request.
+TEST_F(StandinTest, KeepsNamesWholeOrRefusesThem)
+{
+    EXPECT_TRUE(lua(R"(
+        local host = CockpitBase
+        host.reset()
+        local long = string.rep("x", 63)
+        local h = host.handle(long)
+        assert(type(h) == "userdata")
+        host.update(h, 7)
+        assert(host.value(long) == 7 and host.requests()[1] == long)
+        assert(host.handle(long .. "y") == nil)
+        assert(#host.requests() == 1 and host.value(string.rep("x", 63)) == 7)
+    )"));
+}
+
 // With a null or a shared handle an update names no parameter: value stays
 // nil, while every update is counted.
 TEST_F(StandinTest, ValueIsNilWhereHandlesNameNoParameter)

@@ -147,6 +147,11 @@ awk -F, 'NR == 1 { for (i = 1; i <= NF; ++i) at[$i] = i; next }
   { echo "FAIL --turn 5: $(cat "$work/turn/envelope.csv")"; status=1; }
 [ "$(tail -n 1 <<<"$out")" = "FiringSolution.solve without the acceleration: miss below 1 m for every speed and aspect: at no range asked (from 1000 m)" ] ||
   { echo "FAIL --turn 5's verdicts: $(tail -n 3 <<<"$out")"; status=1; }
+# Sub-metre ranges print as they are.
+out=$("$envelope" --module "$module" --firing-solution "$firing_solution" --drag 0.0008 --muzzle-speed 850 \
+      --ranges 0.5:0.5:1 --speeds 0 --aspects 0 --out "$work/short")
+[ "$(tail -n 1 <<<"$out")" = "FiringSolution.solve: miss below 1 m for every speed and aspect up to 0.5 m" ] &&
+  grep -q '^ *0.5 ' <<<"$out" || { echo "FAIL a range of 0.5 m: $out"; status=1; }
 # The verdicts follow --tolerance.
 out=$("$envelope" --module "$module" --firing-solution "$firing_solution" --drag 0.0008 --muzzle-speed 850 \
       --ranges 300:300:100 --speeds 0 --aspects 0 --tolerance 0.001 --out "$work/tol")
@@ -155,6 +160,10 @@ out=$("$envelope" --module "$module" --firing-solution "$firing_solution" --drag
 leftovers=$(cd "$work/envelope" && ls | grep -v -x -e envelope.csv -e envelope.png || true)
 [ -z "$leftovers" ] || { echo "FAIL the envelope run left behind: $leftovers"; status=1; }
 envelope_run() { "$envelope" --module "$module" --firing-solution "$firing_solution" --drag 0.0008 "$@"; }
+expect envelope_no_drag 2 "--drag K is missing" "$envelope" --module "$module" --firing-solution "$firing_solution"
+expect envelope_no_speed 2 "--muzzle-speed V is missing" envelope_run --out "$work/e2"
+expect envelope_fast_gun 2 "at most 5000" envelope_run --muzzle-speed 1e9 --out "$work/e2"
+expect envelope_empty_out 2 "--out DIR is empty" envelope_run --muzzle-speed 850 --out ""
 expect envelope_negative_speed 2 "speeds -50" envelope_run --muzzle-speed 850 --speeds=-50 --out "$work/e2"
 expect envelope_turn 2 "turn 25 is outside 0 to 20" envelope_run --muzzle-speed 850 --turn 25 --out "$work/e2"
 expect envelope_aspect 2 "aspects 400" envelope_run --muzzle-speed 850 --aspects 400 --out "$work/e2"
