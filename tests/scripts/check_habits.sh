@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Usage: check_habits.sh SOURCE_DIR
 # Every script that checks its own arguments answers -h and --help with
-# its usage on stdout and exit 0, and a wrong argument with its name on
-# stderr and exit 2, before it builds or installs anything.
+# its usage on stdout and exit 0, and a wrong argument, or one too many,
+# with its name on stderr and exit 2, before it builds or installs anything.
 set -uo pipefail
 root=$1
 status=0
@@ -22,5 +22,16 @@ for row in "scripts/run-example:extra" "scripts/run-tests:extra" "scripts/build-
   [ $rc -eq 2 ] || fail "$script $wrong exits $rc, not 2"
   grep -qF -- "$wrong" <<<"$err" || fail "$script $wrong: the message does not name the argument: $err"
 done
-[ $status -eq 0 ] && echo "every script answers --help and refuses a wrong argument"
+# script, then arguments it would take, then one too many
+# (a scratch folder for the build, should one be made by mistake)
+scratch=$(mktemp -d)
+trap 'rm -rf "$scratch"' EXIT
+for row in "scripts/build:linux-tests $scratch/build:extra" "scripts/fuzz:10:extra" "bench/run:--quick:extra"; do
+  IFS=: read -r script right extra <<<"$row"
+  # shellcheck disable=SC2086
+  err=$("$root/$script" $right "$extra" 2>&1 >/dev/null); rc=$?
+  [ $rc -eq 2 ] || fail "$script $right $extra exits $rc, not 2"
+  grep -qF -- "$extra" <<<"$err" || fail "$script $right $extra: the message does not name '$extra': $err"
+done
+[ $status -eq 0 ] && echo "every script answers --help and refuses a wrong argument and one too many"
 exit $status
