@@ -3,8 +3,9 @@
 # Builds the ZIP archive and checks what a user unpacks: exactly the listed
 # DLLs, the Lua API and the example; each DLL without debug information,
 # with its version resource (strings and the binary version block),
-# importing and exporting what it should; the guide with each module's
-# section and every function its registration table holds.
+# importing and exporting what it should; the guide with the installing
+# guide whole, then each module's section and every function its
+# registration table holds.
 set -euo pipefail
 build=$1 objdump=$2 version=$3 source_dir=$4
 shift 4
@@ -26,6 +27,14 @@ status=0
 if grep -Eino 'linux|wine|\.so\b|cmake|dlopen|stand-in|apt-get|build-windows' "$unpacked/LUA-API.md"; then
   echo "FAIL LUA-API.md speaks of building or of Linux (above)"; status=1
 fi
+# The whole installing guide comes first: each of its headings, in order,
+# and its text up to the first module's section.
+guide=$source_dir/docs/windows-install.md
+headings=$(grep '^#' "$guide")
+[ "$(grep '^#' "$unpacked/LUA-API.md" | head -n "$(wc -l <<<"$headings")")" = "$headings" ] ||
+  { echo "FAIL LUA-API.md does not open with the installing guide's sections"; status=1; }
+cmp -s <(head -c "$(wc -c <"$guide")" "$unpacked/LUA-API.md") "$guide" ||
+  { echo "FAIL LUA-API.md does not open with the installing guide, whole"; status=1; }
 # The binary version block (VS_FIXEDFILEINFO) holds MAJOR.MINOR.PATCH.0 as
 # two 32-bit words, high and low, for the file and for the product.
 IFS=. read -r major minor patch <<<"$version"
