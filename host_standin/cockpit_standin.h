@@ -13,7 +13,7 @@ extern "C" {
 enum CockpitStandinHandleMode {
     cockpitStandinDistinctHandles = 0, // one handle per name, never null
     cockpitStandinNullHandles = 1,     // always a null handle
-    cockpitStandinSameHandle = 2,      // always the one handle cockpitStandinSharedHandle
+    cockpitStandinSameHandle = 2,      // always the one handle cockpit_standin_shared_handle() gives
 };
 
 // Forgets every parameter and record, and answers from now on in `mode`.
