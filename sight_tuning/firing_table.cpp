@@ -8,23 +8,51 @@
 
 namespace {
 
+std::string trimmed(const std::string& text)
+{
+    const auto first = text.find_first_not_of(" \t\r");
+    const auto last = text.find_last_not_of(" \t\r");
+    return first == std::string::npos ? std::string() : text.substr(first, last - first + 1);
+}
+
+// The cells of a line, as RFC 4180 writes them: separated by commas; a
+// quoted cell may hold commas, and a doubled quote stands for one. Spaces
+// around a cell are dropped. A quote left open runs to the line's end.
 std::vector<std::string> cells(const std::string& line)
 {
     std::vector<std::string> out;
-    std::stringstream stream(line);
-    std::string cell;
-    while (std::getline(stream, cell, ','))
+    std::size_t i = 0;
+    for (;;) {
+        std::string cell;
+        while (i < line.size() && (line[i] == ' ' || line[i] == '\t'))
+            ++i;
+        if (i < line.size() && line[i] == '"') {
+            for (++i; i < line.size(); ++i) {
+                if (line[i] != '"') {
+                    cell += line[i];
+                } else if (i + 1 < line.size() && line[i + 1] == '"') {
+                    cell += '"';
+                    ++i;
+                } else {
+                    ++i;
+                    break;
+                }
+            }
+            // What follows the closing quote up to the comma stays, so that
+            // a cell such as "100"m is not taken for 100.
+            const std::size_t comma = line.find(',', i);
+            cell += trimmed(line.substr(i, comma == std::string::npos ? std::string::npos : comma - i));
+            i = comma;
+        } else {
+            const std::size_t comma = line.find(',', i);
+            cell = trimmed(line.substr(i, comma == std::string::npos ? std::string::npos : comma - i));
+            i = comma;
+        }
         out.push_back(cell);
-    if (!line.empty() && line.back() == ',')
-        out.emplace_back();
-    for (std::string& c : out) {
-        const auto first = c.find_first_not_of(" \t\r");
-        const auto last = c.find_last_not_of(" \t\r");
-        c = first == std::string::npos ? std::string() : c.substr(first, last - first + 1);
-        if (c.size() >= 2 && c.front() == '"' && c.back() == '"')
-            c = c.substr(1, c.size() - 2);
+        if (i == std::string::npos)
+            return out;
+        ++i;
     }
-    return out;
 }
 
 bool ignored(const std::string& line)
@@ -76,6 +104,9 @@ FiringTable readFiringTable(std::istream& in)
     const std::vector<std::string> header = cells(line);
     std::size_t rangeColumn = header.size(), timeColumn = header.size();
     for (std::size_t i = 0; i < header.size(); ++i) {
+        for (std::size_t j = 0; j < i; ++j)
+            if (header[j] == header[i] && !header[i].empty())
+                return failure(number, "column " + header[i] + " appears twice");
         if (header[i] == "range_m")
             rangeColumn = i;
         else if (header[i] == "time_s")
@@ -91,6 +122,9 @@ FiringTable readFiringTable(std::istream& in)
         if (ignored(line))
             continue;
         const std::vector<std::string> row = cells(line);
+        if (row.size() > header.size())
+            return failure(number, std::to_string(row.size()) + " cells, more than the header's " +
+                                       std::to_string(header.size()));
         if (row.size() <= rangeColumn)
             return failure(number, "missing column range_m");
         if (row.size() <= timeColumn)

@@ -206,6 +206,29 @@ TEST(DragFit, IsTheLeastSquaresFitOfANoisyTable)
 // A time under range / v0 is faster than the muzzle speed allows: no drag
 // k >= 0 gives it. Times that grow faster than any k explains pin the fit
 // at the edge of its search. Neither is fitted; the reason names the row.
+// The residuals are the table's times less the fitted ones, and the RMS
+// their root mean square, by a computation of their own.
+TEST(DragFit, ResidualsAreTheTableLessTheFitAndTheirRootMeanSquare)
+{
+    const double v0 = 850;
+    const std::vector<FiringTableRow> rows{{200, 0.26, 2}, {600, 0.91, 3}, {1000, 1.71, 4}, {1500, 2.95, 5}};
+    const DragFit fit = fitDrag(rows, v0);
+    ASSERT_EQ(fit.error, "");
+    double squares = 0, largest = 0;
+    std::size_t largestRow = 0;
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        const double k = fit.dragCoefficient;
+        const double fitted = (std::exp(k * rows[i].range) - 1) / (k * v0);
+        EXPECT_NEAR(fit.residuals[i], rows[i].time - fitted, 1e-12) << "row " << i;
+        squares += (rows[i].time - fitted) * (rows[i].time - fitted);
+        if (std::fabs(rows[i].time - fitted) > largest)
+            largest = std::fabs(rows[i].time - fitted), largestRow = i;
+    }
+    EXPECT_NEAR(fit.rmsResidual, std::sqrt(squares / rows.size()), 1e-12);
+    EXPECT_EQ(fit.largestResidual, largestRow);
+    EXPECT_GT(fit.rmsResidual, 1e-4); // a table no k fits exactly: the check has something to check
+}
+
 TEST(DragFit, RefusesWhatNoDragCanFit)
 {
     const std::vector<FiringTableRow> tooFast{{100, 0.12, 2}, {200, 0.2, 3}};
@@ -245,6 +268,12 @@ TEST(FiringTable, ReadsRowsAndNamesTheRowOfEveryFault)
         {"# gun 1, measured 2026\nrange_m,time_s\n# near\n100,0.12\n\n200,0.25\n", ""},
         {"range_m,time_s\r\n100,0.12\r\n200,0.25\r\n", ""},
         {"range_m,time_s\n100,0.12\n", "row 2: fewer than two rows"},
+        // RFC 4180: quoted cells hold commas and doubled quotes.
+        {"range_m,\"note, free\",time_s\n100,\"a \"\"near\"\" one, level\",0.12\n200,\"b\",0.25\n", ""},
+        {"range_m,time_s\n100,0.12\n\"2,00\",0.25\n", "row 3: range_m '2,00' is not a number"},
+        {"range_m,time_s\n100,0.12\n\"200\"m,0.25\n", "row 3: range_m '200m' is not a number"},
+        {"range_m,time_s,range_m\n100,0.12,1\n200,0.25,2\n", "row 1: column range_m appears twice"},
+        {"range_m,time_s\n100,0.12\n200,0.25,9\n", "row 3: 3 cells, more than the header's 2"},
         {"", "row 1: no header"},
     };
     for (const Case& c : cases) {

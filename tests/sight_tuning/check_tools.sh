@@ -52,6 +52,23 @@ fit_warns quadratic 850 '(exp(0.0008 * r) - 1) / (0.0008 * 850)' no
 fit_warns linear 850 '-log(1 - 0.2 * r / 850) / 0.2' yes
 fit_warns other_speed 850 '(exp(0.0008 * r) - 1) / (0.0008 * 700)' yes
 
+# Every printed figure against a computation of its own, on a table no k
+# fits exactly (linear drag): each row's fitted time and residual (the
+# table's time less the fitted one) from the k printed, and the RMS and
+# largest residual of those.
+"$fit" --muzzle-speed 850 "$work/linear.csv" >"$work/out" 2>/dev/null
+awk 'NR == 1 { next }
+  $1 == "k" { k = $3 + 0; next }
+  $1 == "rms" { rms = $4 + 0; largest = $8 + 0; next }
+  { r[++n] = $1; t[n] = $2; fit[n] = $3; res[n] = $4 }
+  END {
+    for (i = 1; i <= n; ++i) {
+      f = (exp(k * r[i]) - 1) / (k * 850)
+      if ((fit[i] - f) ^ 2 > 1e-10 || (res[i] - (t[i] - f)) ^ 2 > 1e-10 * (1 + res[i] ^ 2)) bad = 1
+      sq += (t[i] - f) ^ 2; a = t[i] - f; if (a < 0) a = -a; if (a > big) big = a }
+    if (n < 10 || ((rms - sqrt(sq / n)) / rms) ^ 2 > 1e-4 || ((largest - big) / big) ^ 2 > 1e-4) bad = 1
+    exit bad }' "$work/out" || { echo "FAIL the figures fit-drag prints: $(cat "$work/out")"; status=1; }
+
 # Habits: --help on stdout with status 0; --name=value; usage errors name
 # the argument with status 2; a file that cannot be read or output that
 # cannot be written, status 1 with the reason.
