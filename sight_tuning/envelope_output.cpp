@@ -47,20 +47,46 @@ std::string seriesName(double speed, double aspect)
     return speed == 0 ? std::string("standing") : fixed(speed, 0) + " m/s " + aspectName(aspect);
 }
 
+// The CSV's columns, in order: each its name, its value in a case and its
+// decimals; the header and every row come from this one table.
+struct Column {
+    const char* name;
+    double (*value)(const EnvelopeCase&);
+    int decimals;
+};
+
+const Column columns[] = {
+    {"range_m", [](const EnvelopeCase& c) { return c.range; }, 3},
+    {"target_speed_mps", [](const EnvelopeCase& c) { return c.speed; }, 3},
+    {"aspect_deg", [](const EnvelopeCase& c) { return c.aspect; }, 3},
+    {"azimuth_deg", [](const EnvelopeCase& c) { return c.module.azimuth; }, 6},
+    {"elevation_deg", [](const EnvelopeCase& c) { return c.module.elevation; }, 6},
+    {"true_azimuth_deg", [](const EnvelopeCase& c) { return c.truth.azimuth; }, 6},
+    {"true_elevation_deg", [](const EnvelopeCase& c) { return c.truth.elevation; }, 6},
+    {"error_mrad", [](const EnvelopeCase& c) { return c.errorMrad; }, 4},
+    {"miss_m", [](const EnvelopeCase& c) { return c.shot.distance; }, 4},
+    {"flight_time_s", [](const EnvelopeCase& c) { return c.shot.time; }, 4},
+    {"solve_azimuth_deg", [](const EnvelopeCase& c) { return c.solved.azimuth; }, 6},
+    {"solve_elevation_deg", [](const EnvelopeCase& c) { return c.solved.elevation; }, 6},
+    {"solve_miss_m", [](const EnvelopeCase& c) { return c.solvedShot.distance; }, 6},
+    {"solve_flight_time_s", [](const EnvelopeCase& c) { return c.solvedTime; }, 6},
+    {"miss_up_m", [](const EnvelopeCase& c) { return c.missUp; }, 4},
+    {"miss_ahead_m", [](const EnvelopeCase& c) { return c.missAhead; }, 4},
+    {"straight_solve_miss_m", [](const EnvelopeCase& c) { return c.straightSolvedShot.distance; }, 6},
+    {"straight_solve_flight_time_s", [](const EnvelopeCase& c) { return c.straightSolvedTime; }, 6},
+};
+
 bool writeCsv(const std::string& path, const std::vector<EnvelopeCase>& cases, std::string& error)
 {
     std::ofstream csv(path);
-    csv << "range_m,target_speed_mps,aspect_deg,azimuth_deg,elevation_deg,true_azimuth_deg,true_elevation_deg,"
-           "error_mrad,miss_m,flight_time_s,solve_azimuth_deg,solve_elevation_deg,solve_miss_m,solve_flight_time_s,"
-           "miss_up_m,miss_ahead_m,straight_solve_miss_m,straight_solve_flight_time_s\n";
-    for (const EnvelopeCase& c : cases)
-        csv << fixed(c.range, 3) << ',' << fixed(c.speed, 3) << ',' << fixed(c.aspect, 3) << ','
-            << fixed(c.module.azimuth, 6) << ',' << fixed(c.module.elevation, 6) << ',' << fixed(c.truth.azimuth, 6)
-            << ',' << fixed(c.truth.elevation, 6) << ',' << fixed(c.errorMrad, 4) << ',' << fixed(c.shot.distance, 4)
-            << ',' << fixed(c.shot.time, 4) << ',' << fixed(c.solved.azimuth, 6) << ','
-            << fixed(c.solved.elevation, 6) << ',' << fixed(c.solvedShot.distance, 6) << ','
-            << fixed(c.solvedTime, 6) << ',' << fixed(c.missUp, 4) << ',' << fixed(c.missAhead, 4) << ','
-            << fixed(c.straightSolvedShot.distance, 6) << ',' << fixed(c.straightSolvedTime, 6) << '\n';
+    for (const Column& column : columns)
+        csv << (&column == columns ? "" : ",") << column.name;
+    csv << '\n';
+    for (const EnvelopeCase& c : cases) {
+        for (const Column& column : columns)
+            csv << (&column == columns ? "" : ",") << fixed(column.value(c), column.decimals);
+        csv << '\n';
+    }
     csv.close();
     if (!csv)
         error = "cannot write " + path;

@@ -103,11 +103,16 @@ header=$(head -n 1 "$work/envelope/envelope.csv")
 expected=range_m,target_speed_mps,aspect_deg,azimuth_deg,elevation_deg,true_azimuth_deg,true_elevation_deg,error_mrad,miss_m,flight_time_s,solve_azimuth_deg,solve_elevation_deg,solve_miss_m,solve_flight_time_s,miss_up_m,miss_ahead_m,straight_solve_miss_m,straight_solve_flight_time_s
 [ "$header" = "$expected" ] || { echo "FAIL envelope.csv header: $header"; status=1; }
 [ "$(wc -l <"$work/envelope/envelope.csv")" -eq 2 ] || { echo "FAIL envelope.csv should hold one case"; status=1; }
+# The checks read the CSV's columns by name: `named` maps each to its field.
+named='NR == 1 { for (i = 1; i <= NF; ++i) at[$i] = i; next }'
 # Both modules' misses: the lead solution's below 0.1 m, solve's below 1 cm
-# with its flight time that of the reference's closest approach.
-awk -F, 'NR == 2 { exit !($1 == 300 && $9 < 0.1 && $8 != "nan" && $13 < 0.01 && ($14 - $10) ^ 2 < 1e-6) }' \
+# with its flight time that of the reference's closest approach; and that
+# flight time the one the module itself gives, asked again in Lua.
+awk -F, "$named"' NR == 2 { exit !($at["range_m"] == 300 && $at["miss_m"] < 0.1 && $at["error_mrad"] != "nan" &&
+    $at["solve_miss_m"] < 0.01 && ($at["solve_flight_time_s"] - $at["flight_time_s"]) ^ 2 < 1e-6) }' \
   "$work/envelope/envelope.csv" ||
   { echo "FAIL the standing target at 300 m: $(sed -n 2p "$work/envelope/envelope.csv")"; status=1; }
+
 verdicts="calcAzAndEl: miss below 1 m for every speed and aspect up to 300 m
 FiringSolution.solve: miss below 1 m for every speed and aspect up to 300 m"
 [ "$(tail -n 2 <<<"$out")" = "$verdicts" ] || { echo "FAIL envelope's last lines: $(tail -n 2 <<<"$out")"; status=1; }
@@ -120,30 +125,44 @@ envelope_csv() { # dir, then options
     --out "$dir" "$@" >/dev/null
 }
 envelope_csv "$work/grid" --ranges 200:900:350 --speeds 0,150 --aspects 0,90,180
-ranges=$(awk -F, 'NR > 1 { print $1 + 0 }' "$work/grid/envelope.csv" | sort -n -u | tr '\n' ' ')
+ranges=$(awk -F, "$named"' { print $at["range_m"] + 0 }' "$work/grid/envelope.csv" | sort -n -u | tr '\n' ' ')
 [ "$ranges" = "200 550 900 " ] || { echo "FAIL the grid's ranges: $ranges"; status=1; }
-[ "$(awk -F, 'NR > 1 && $2 == 0' "$work/grid/envelope.csv" | wc -l)" -eq 3 ] ||
+[ "$(awk -F, "$named"' $at["target_speed_mps"] == 0' "$work/grid/envelope.csv" | wc -l)" -eq 3 ] ||
   { echo "FAIL the standing target should appear once a range"; status=1; }
 envelope_csv "$work/grid2" --ranges 200:1000:400 --speeds 0 --aspects 0
-[ "$(awk -F, 'NR > 1 { print $1 + 0 }' "$work/grid2/envelope.csv" | tr '\n' ' ')" = "200 600 1000 " ] ||
+[ "$(awk -F, "$named"' { print $at["range_m"] + 0 }' "$work/grid2/envelope.csv" | tr '\n' ' ')" = "200 600 1000 " ] ||
   { echo "FAIL 200:1000:400 should end at 1000"; status=1; }
 # Crossing toward world axis 3: both aims lead toward it (azimuth > 0); the
 # round's flight time is about range over its mean speed (s, not ms); the
 # error is the angle between the two aims (mrad); the miss's parts are no
 # longer than the miss.
-awk -F, 'NR > 1 && $2 == 150 && $3 == 90 {
-    d2r = 3.14159265358979 / 180
-    ax = cos($5 * d2r) * cos($4 * d2r); ay = -sin($5 * d2r); az = cos($5 * d2r) * sin($4 * d2r)
-    bx = cos($7 * d2r) * cos($6 * d2r); by = -sin($7 * d2r); bz = cos($7 * d2r) * sin($6 * d2r)
+awk -F, "$named"' $at["target_speed_mps"] == 150 && $at["aspect_deg"] == 90 {
+    d2r = 3.14159265358979 / 180; az1 = $at["azimuth_deg"]; el1 = $at["elevation_deg"]
+    az2 = $at["true_azimuth_deg"]; el2 = $at["true_elevation_deg"]; t = $at["flight_time_s"]; r = $at["range_m"]
+    ax = cos(el1 * d2r) * cos(az1 * d2r); ay = -sin(el1 * d2r); az = cos(el1 * d2r) * sin(az1 * d2r)
+    bx = cos(el2 * d2r) * cos(az2 * d2r); by = -sin(el2 * d2r); bz = cos(el2 * d2r) * sin(az2 * d2r)
     c = ax * bx + ay * by + az * bz; if (c > 1) c = 1
     angle = atan2(sqrt(1 - c * c), c) * 1000
-    if (!($4 > 0 && $11 > 0 && $10 > $1 / 850 && $10 < 3 * $1 / 850 && ($14 - $10) ^ 2 < (0.05 * $10) ^ 2 &&
-          (angle - $8) ^ 2 < 0.01 + 1e-4 * $8 ^ 2 && $15 ^ 2 + $16 ^ 2 <= $9 ^ 2 * 1.000001 + 1e-8)) bad = 1 }
+    if (!(az1 > 0 && $at["solve_azimuth_deg"] > 0 && t > r / 850 && t < 3 * r / 850 &&
+          ($at["solve_flight_time_s"] - t) ^ 2 < (0.05 * t) ^ 2 &&
+          (angle - $at["error_mrad"]) ^ 2 < 0.01 + 1e-4 * $at["error_mrad"] ^ 2 &&
+          $at["miss_up_m"] ^ 2 + $at["miss_ahead_m"] ^ 2 <= $at["miss_m"] ^ 2 * 1.000001 + 1e-8)) bad = 1 }
   END { exit bad }' "$work/grid/envelope.csv" ||
   { echo "FAIL a crossing case's columns: $(awk -F, '$2 == 150 && $3 == 90' "$work/grid/envelope.csv")"; status=1; }
+# solve's columns are what the module itself gives, asked again in Lua: a
+# target crossing at 150 m/s 900 m out, where calcAzAndEl's round meets it
+# at another time.
+asked=$(lua5.1 -e "local F = assert(package.loadlib('$firing_solution', 'luaopen_FiringSolution'))()
+  F.prepareR(0, 0, 0, 1)
+  local a, e, r, t = F.solve(900, 0, 0, 150 * math.cos(math.pi / 2), 0, 150, 0, 0, 0, 0.0008, 850)
+  print(string.format('%.6f %.6f %.6f', a, e, t))")
+written=$(awk -F, "$named"' $at["range_m"] == 900 && $at["target_speed_mps"] == 150 && $at["aspect_deg"] == 90 {
+  print $at["solve_azimuth_deg"], $at["solve_elevation_deg"], $at["solve_flight_time_s"] }' "$work/grid/envelope.csv")
+[ "$asked" = "$written" ] || { echo "FAIL solve's columns $written, where solve gives $asked"; status=1; }
 # The aspect in degrees: receding and approaching targets stay on the line
 # of sight, so both modules aim straight along it (azimuth 0).
-awk -F, 'NR > 1 && ($3 == 0 || $3 == 180) && !($4 == 0 && $11 == 0) { bad = 1 } END { exit bad }' \
+awk -F, "$named"' ($at["aspect_deg"] == 0 || $at["aspect_deg"] == 180) &&
+    !($at["azimuth_deg"] == 0 && $at["solve_azimuth_deg"] == 0) { bad = 1 } END { exit bad }' \
   "$work/grid/envelope.csv" || { echo "FAIL a target on the line of sight aimed off it"; status=1; }
 # The same grid on one worker and on three: the same CSV byte for byte.
 envelope_csv "$work/jobs1" --ranges 200:900:350 --speeds 0,150 --aspects 0,90,180 --jobs 1
@@ -151,14 +170,15 @@ envelope_csv "$work/jobs3" --ranges 200:900:350 --speeds 0,150 --aspects 0,90,18
 cmp -s "$work/jobs1/envelope.csv" "$work/jobs3/envelope.csv" && cmp -s "$work/jobs1/envelope.csv" "$work/grid/envelope.csv" ||
   { echo "FAIL --jobs changes the envelope"; status=1; }
 envelope_csv "$work/high" --ranges 1000:1000:100 --speeds 0 --aspects 0 --height 500
-awk -F, 'NR == 2 { exit !($5 < -20 && $7 < -20 && $12 < -20 && $13 < 0.01) }' "$work/high/envelope.csv" ||
+awk -F, "$named"' NR == 2 { exit !($at["elevation_deg"] < -20 && $at["true_elevation_deg"] < -20 &&
+    $at["solve_elevation_deg"] < -20 && $at["solve_miss_m"] < 0.01) }' "$work/high/envelope.csv" ||
   { echo "FAIL a target 500 m up should be aimed at above: $(sed -n 2p "$work/high/envelope.csv")"; status=1; }
 # --turn 5: a crossing target in a level 5 g turn at 1 km, judged by the
 # columns' names. solve with the acceleration hits it; without it (a
 # straight lead) misses by metres; and the turn's own verdict is printed.
 out=$("$envelope" --module "$module" --firing-solution "$firing_solution" --drag 0.0008 --muzzle-speed 850 \
       --ranges 1000:1000:100 --speeds 200 --aspects 90 --turn 5 --out "$work/turn")
-awk -F, 'NR == 1 { for (i = 1; i <= NF; ++i) at[$i] = i; next }
+awk -F, "$named"'
   NR == 2 { exit !($at["solve_miss_m"] < 0.01 && $at["straight_solve_miss_m"] > 5 &&
                     $at["straight_solve_flight_time_s"] > 0 && $at["miss_m"] > 5) }' "$work/turn/envelope.csv" ||
   { echo "FAIL --turn 5: $(cat "$work/turn/envelope.csv")"; status=1; }
