@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cmath>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -84,9 +85,58 @@ void finishStandardOutput(const char* command)
         runtimeFailure(command, std::string("cannot write standard output: ") + std::strerror(errno));
 }
 
+namespace {
+
+// The temporary files held, as C strings a signal handler can use.
+constexpr std::size_t heldCapacity = 8;
+constexpr std::size_t heldLength = 4096;
+char held[heldCapacity][heldLength];
+volatile std::sig_atomic_t heldUsed[heldCapacity];
+char folderToRemove[heldLength];
+
+void onSignal(int signal)
+{
+    for (std::size_t i = 0; i < heldCapacity; ++i)
+        if (heldUsed[i])
+            unlink(held[i]);
+    if (folderToRemove[0] != '\0')
+        rmdir(folderToRemove);
+    std::signal(signal, SIG_DFL);
+    std::raise(signal);
+}
+
+} // namespace
+
+void holdTemporary(const std::string& path)
+{
+    for (std::size_t i = 0; i < heldCapacity; ++i)
+        if (!heldUsed[i] && path.size() < heldLength) {
+            std::memcpy(held[i], path.c_str(), path.size() + 1);
+            heldUsed[i] = 1;
+            return;
+        }
+}
+
+void forgetTemporary(const std::string& path)
+{
+    for (std::size_t i = 0; i < heldCapacity; ++i)
+        if (heldUsed[i] && path == held[i])
+            heldUsed[i] = 0;
+}
+
+void removeTemporariesOnSignals(const std::string& folder)
+{
+    if (folder.size() < heldLength)
+        std::memcpy(folderToRemove, folder.c_str(), folder.size() + 1);
+    for (int s : {SIGINT, SIGTERM, SIGHUP})
+        std::signal(s, onSignal);
+}
+
 PendingFile pendingFile(const std::string& path)
 {
-    return {path, path + ".partial." + std::to_string(getpid())};
+    PendingFile f{path, path + ".partial." + std::to_string(getpid())};
+    holdTemporary(f.temporary);
+    return f;
 }
 
 bool commitFiles(const std::vector<PendingFile>& files, std::string& error)
@@ -97,12 +147,15 @@ bool commitFiles(const std::vector<PendingFile>& files, std::string& error)
             discardFiles(files);
             return false;
         }
+        forgetTemporary(f.temporary);
     }
     return true;
 }
 
 void discardFiles(const std::vector<PendingFile>& files)
 {
-    for (const PendingFile& f : files)
+    for (const PendingFile& f : files) {
         std::remove(f.temporary.c_str());
+        forgetTemporary(f.temporary);
+    }
 }

@@ -40,9 +40,18 @@ void finishStandardOutput(const char* command);
 struct PendingFile {
     std::string path, temporary;
 };
-// A temporary name beside `path`, for the writer to fill.
+// A temporary name beside `path`, for the writer to fill. It is kept in a
+// list of temporary files until committed or discarded, which an
+// interruption removes (removeTemporariesOnSignals).
 PendingFile pendingFile(const std::string& path);
 // Renames every pending file into place (each fully written), or removes
 // them all and returns false with the reason in `error`.
 bool commitFiles(const std::vector<PendingFile>& files, std::string& error);
 void discardFiles(const std::vector<PendingFile>& files);
+// Another temporary file to remove on an interruption, until forgotten.
+void holdTemporary(const std::string& path);
+void forgetTemporary(const std::string& path);
+// On SIGINT, SIGTERM or SIGHUP: the temporary files held are removed, and
+// `folder` too where it is given and then empty, before the signal ends
+// the command as it would have.
+void removeTemporariesOnSignals(const std::string& folder = "");

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <fstream>
 #include <sstream>
+#include <sys/wait.h>
 
 namespace {
 
@@ -101,6 +102,7 @@ bool drawFigure(const EnvelopeOptions& o, const std::vector<EnvelopeCase>& cases
                 std::string& error)
 {
     const std::string data = png + ".dat";
+    holdTemporary(data);
     {
         std::ofstream table(data);
         for (const EnvelopeCase& c : cases)
@@ -111,6 +113,7 @@ bool drawFigure(const EnvelopeOptions& o, const std::vector<EnvelopeCase>& cases
                   << (std::isnan(c.straightSolvedTime) ? -1.0 : std::max(c.straightSolvedShot.distance, 1e-6)) << '\n';
         if (!table) {
             std::remove(data.c_str());
+            forgetTemporary(data);
             error = "cannot write " + data;
             return false;
         }
@@ -142,6 +145,7 @@ bool drawFigure(const EnvelopeOptions& o, const std::vector<EnvelopeCase>& cases
     FILE* gnuplot = popen("gnuplot 2>/dev/null", "w");
     if (gnuplot == nullptr) {
         std::remove(data.c_str());
+        forgetTemporary(data);
         error = "cannot run gnuplot (scripts/setup tools installs it)";
         return false;
     }
@@ -178,7 +182,11 @@ bool drawFigure(const EnvelopeOptions& o, const std::vector<EnvelopeCase>& cases
     std::fputs(script.str().c_str(), gnuplot);
     const int drawn = pclose(gnuplot);
     std::remove(data.c_str());
-    if (drawn != 0)
+    forgetTemporary(data);
+    // The shell's status for a command it cannot find or run.
+    if (WIFEXITED(drawn) && (WEXITSTATUS(drawn) == 127 || WEXITSTATUS(drawn) == 126))
+        error = "cannot run gnuplot (scripts/setup tools installs it)";
+    else if (drawn != 0)
         error = "gnuplot failed to draw the figure (scripts/setup tools installs gnuplot)";
     return drawn == 0;
 }

@@ -85,10 +85,22 @@ int main(int argc, char** argv)
     // of the signal ending the tool before it removes its partial files.
     std::signal(SIGPIPE, SIG_IGN);
     const EnvelopeOptions o = parseEnvelopeOptions(argc, argv);
+    // The folder is made at once, so that one that cannot be made fails
+    // before the run; where the run then fails or is interrupted, a folder
+    // it made is not left behind empty.
+    static std::string madeFolder;
     std::error_code made;
+    if (!std::filesystem::exists(o.out, made))
+        madeFolder = o.out;
     std::filesystem::create_directories(o.out, made);
     if (made)
         runtimeFailure(envelopeCommand, "cannot make " + o.out + ": " + made.message());
+    std::atexit([] {
+        std::error_code ignored;
+        if (!madeFolder.empty() && std::filesystem::is_empty(madeFolder, ignored))
+            std::filesystem::remove(madeFolder, ignored);
+    });
+    removeTemporariesOnSignals(madeFolder);
 
     std::vector<EnvelopeCase> cases = envelopeGrid(o);
     const unsigned jobs = o.jobs > 0 ? o.jobs : std::max(1u, std::thread::hardware_concurrency());

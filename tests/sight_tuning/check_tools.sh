@@ -213,9 +213,33 @@ expect envelope_full_stdout 1 'cannot write standard output' sh -c '"$@" >/dev/f
   --firing-solution "$firing_solution" --drag 0.0008 --muzzle-speed 850 --ranges 300:300:100 --speeds 0 --aspects 0 --out "$work/e3"
 # A failed plot replaces nothing: the older files stay, no partial one is left.
 mkdir -p "$work/e4" && echo old >"$work/e4/envelope.csv" && echo old >"$work/e4/envelope.png"
-expect envelope_no_gnuplot 1 'gnuplot' env PATH=/nonexistent "$envelope" --module "$module" \
+expect envelope_no_gnuplot 1 'cannot run gnuplot' env PATH=/nonexistent "$envelope" --module "$module" \
   --firing-solution "$firing_solution" --drag 0.0008 --muzzle-speed 850 --ranges 300:300:100 --speeds 0 --aspects 0 --out "$work/e4"
 [ "$(cat "$work/e4/envelope.csv" "$work/e4/envelope.png")" = "old
 old" ] && [ "$(ls "$work/e4" | wc -l)" -eq 2 ] || { echo "FAIL a failed plot changed $work/e4: $(ls "$work/e4")"; status=1; }
+# A gnuplot that fails: a message and exit 1, the older files kept; and a
+# folder the failed run made is not left behind.
+mkdir -p "$work/bin"
+printf '#!/bin/sh\ncat >/dev/null\nexit 1\n' >"$work/bin/gnuplot" && chmod +x "$work/bin/gnuplot"
+expect envelope_gnuplot_fails 1 'gnuplot failed to draw' env PATH="$work/bin:$PATH" "$envelope" --module "$module" \
+  --firing-solution "$firing_solution" --drag 0.0008 --muzzle-speed 850 --ranges 300:300:100 --speeds 0 --aspects 0 --out "$work/e4"
+[ "$(ls "$work/e4" | wc -l)" -eq 2 ] || { echo "FAIL a failing gnuplot left $(ls "$work/e4")"; status=1; }
+expect envelope_new_folder 1 'gnuplot failed to draw' env PATH="$work/bin:$PATH" "$envelope" --module "$module" \
+  --firing-solution "$firing_solution" --drag 0.0008 --muzzle-speed 850 --ranges 300:300:100 --speeds 0 --aspects 0 --out "$work/e5/new"
+[ ! -e "$work/e5/new" ] || { echo "FAIL a failed run left its new folder behind"; status=1; }
+# Interrupted while the figure is drawn (a gnuplot that takes its time):
+# the older files stay and no temporary file is left.
+printf '#!/bin/sh\ncat >/dev/null\nexec sleep 5\n' >"$work/bin/gnuplot"
+code=0
+env PATH="$work/bin:$PATH" "$envelope" --module "$module" --firing-solution "$firing_solution" --drag 0.0008 \
+  --muzzle-speed 850 --ranges 300:300:100 --speeds 0 --aspects 0 --out "$work/e4" >/dev/null 2>&1 &
+pid=$!
+for _ in $(seq 100); do ls "$work/e4" | grep -q partial && break; sleep 0.05; done
+kill -INT $pid
+wait $pid || code=$?
+[ $code -eq 130 ] && [ "$(cat "$work/e4/envelope.csv" "$work/e4/envelope.png")" = "old
+old" ] && [ "$(ls "$work/e4" | wc -l)" -eq 2 ] ||
+  { echo "FAIL interrupted while drawing: status $code, left $(ls "$work/e4")"; status=1; }
+pkill -f "$work/bin/gnuplot" 2>/dev/null || true
 [ $status -eq 0 ] && echo "ok: fit-drag and sight-envelope"
 exit $status
