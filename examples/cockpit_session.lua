@@ -4,7 +4,7 @@
 --
 -- Usage: lua5.1 cockpit_session.lua BUILD_DIR
 
-local buildDir = arg[1] or "../build"
+local buildDir = arg[1] or "../build-linux"
 local suffix = package.config:sub(1, 1) == "\\" and ".dll" or ".so"
 
 -- The host's cockpit library must be in the process before Torvane loads.
