@@ -5,10 +5,13 @@
 -- Usage: lua5.1 cockpit_session.lua BUILD_DIR
 
 local buildDir = arg[1] or "../build-linux"
-local suffix = package.config:sub(1, 1) == "\\" and ".dll" or ".so"
+local windows = package.config:sub(1, 1) == "\\"
+local suffix = windows and ".dll" or ".so"
 
--- The host's cockpit library must be in the process before Torvane loads.
-local host = assert(package.loadlib(buildDir .. "/libCockpitBase" .. suffix, "luaopen_CockpitBase"))()
+-- The host's cockpit library must be in the process before Torvane loads:
+-- the stand-in is libCockpitBase.so on Linux, CockpitBase.dll on Windows.
+local host = assert(package.loadlib(buildDir .. (windows and "/CockpitBase" or "/libCockpitBase") .. suffix,
+    "luaopen_CockpitBase"))()
 local Torvane = assert(package.loadlib(buildDir .. "/Torvane" .. suffix, "luaopen_Torvane"))()
 local Quessar = assert(package.loadlib(buildDir .. "/Melquist" .. suffix, "luaopen_Quessar"))()
 local FiringSolution = assert(package.loadlib(buildDir .. "/FiringSolution" .. suffix, "luaopen_FiringSolution"))()

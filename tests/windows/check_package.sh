@@ -35,6 +35,13 @@ headings=$(grep '^#' "$guide")
   { echo "FAIL LUA-API.md does not open with the installing guide's sections"; status=1; }
 cmp -s <(head -c "$(wc -c <"$guide")" "$unpacked/LUA-API.md") "$guide" ||
   { echo "FAIL LUA-API.md does not open with the installing guide, whole"; status=1; }
+# It links nothing outside the archive, and says where the sources are for
+# a host whose Lua DLL has another name.
+if grep -nE '\]\([^)#]' "$unpacked/LUA-API.md" | grep -vE '\]\(https?:'; then
+  echo "FAIL LUA-API.md links outside the archive (above)"; status=1
+fi
+grep -q 'LUA_DLL_NAME' "$unpacked/LUA-API.md" && grep -q 'source release' "$unpacked/LUA-API.md" ||
+  { echo "FAIL LUA-API.md does not tell where a host with another Lua DLL finds the sources"; status=1; }
 # The binary version block (VS_FIXEDFILEINFO) holds MAJOR.MINOR.PATCH.0 as
 # two 32-bit words, high and low, for the file and for the product.
 IFS=. read -r major minor patch <<<"$version"
@@ -45,6 +52,8 @@ for pair in "${modules[@]}"; do
   name=${pair##*:luaopen_}
   # The module's section, and every function of its registration table.
   grep -q "^## $name: " "$unpacked/LUA-API.md" || { echo "FAIL LUA-API.md has no section for $name"; status=1; }
+  tr '\n' ' ' <"$unpacked/LUA-API.md" | grep -Eq "global table[^.]*[\"\`]$name[\"\`]" ||
+    { echo "FAIL LUA-API.md does not say that $name sets the global table $name"; status=1; }
   source=$(grep -rl --include='*.cpp' "luaopen_$name(" "$source_dir"/*/ | grep -v '/tests/' | head -n 1)
   for function in $(grep -o '{"[A-Za-z]*", ' "$source" | tr -d '{", '); do
     grep -q "\`$name\.$function(" "$unpacked/LUA-API.md" ||
