@@ -33,5 +33,20 @@ for row in "scripts/build:linux-tests $scratch/build:extra" "scripts/fuzz:10:ext
   [ $rc -eq 2 ] || fail "$script $right $extra exits $rc, not 2"
   grep -qF -- "$extra" <<<"$err" || fail "$script $right $extra: the message does not name '$extra': $err"
 done
+# Every recipe has a folder of its own: the presets' folders differ from
+# each other and from the plain builds' (build, build-windows-plain).
+dirs=$(grep -o '"binaryDir": *"[^"]*"' "$root/CMakePresets.json" | sed 's/.*"\${sourceDir}\/\([^"]*\)"/\1/')
+[ "$(printf '%s\n' $dirs build build-windows-plain | sort | uniq -d)" = "" ] ||
+  fail "two recipes share a folder: $(printf '%s\n' $dirs build build-windows-plain | sort | uniq -d)"
+# scripts/build configures afresh a folder made with another generator than
+# CMAKE_GENERATOR asks for (cmake stubbed: only the folder's state matters).
+mkdir -p "$scratch/bin" "$scratch/made"
+printf '#!/bin/sh\nexit 0\n' >"$scratch/bin/cmake" && chmod +x "$scratch/bin/cmake"
+printf 'CMAKE_GENERATOR:INTERNAL=Unix Makefiles\n' >"$scratch/made/CMakeCache.txt"
+PATH="$scratch/bin:$PATH" CMAKE_GENERATOR=Ninja "$root/scripts/build" linux "$scratch/made" >/dev/null 2>&1
+[ ! -e "$scratch/made/CMakeCache.txt" ] || fail "scripts/build kept a folder made with another generator"
+printf 'CMAKE_GENERATOR:INTERNAL=Ninja\n' >"$scratch/made/CMakeCache.txt"
+PATH="$scratch/bin:$PATH" CMAKE_GENERATOR=Ninja "$root/scripts/build" linux "$scratch/made" >/dev/null 2>&1
+[ -e "$scratch/made/CMakeCache.txt" ] || fail "scripts/build started afresh a folder made with the generator asked for"
 [ $status -eq 0 ] && echo "every script answers --help and refuses a wrong argument and one too many"
 exit $status
