@@ -317,20 +317,20 @@ void printSolveDistribution()
             lua_call(L, 2, 1);
             const double flightTime = lua_isnumber(L, -1) ? lua_tonumber(L, -1) : 0.0;
             lua_pop(L, 1);
-            lua_getglobal(L, "solveCase");
-            lua_pushinteger(L, g);
-            lua_pushinteger(L, i);
-            lua_call(L, 2, 1);
             double fastest = INFINITY;
             for (int r = 0; r < repetitions; ++r) {
-                lua_pushvalue(L, -1);
+                // Each repetition from the case's start (a track fed
+                // afresh), outside the time.
+                lua_getglobal(L, "solveCase");
+                lua_pushinteger(L, g);
+                lua_pushinteger(L, i);
+                lua_call(L, 2, 1);
                 lua_pushinteger(L, solves);
                 const auto start = std::chrono::steady_clock::now();
                 lua_call(L, 1, 0);
                 const std::chrono::duration<double, std::micro> spent = std::chrono::steady_clock::now() - start;
                 fastest = std::min(fastest, spent.count() / solves);
             }
-            lua_pop(L, 1);
             all.push_back({fastest, i, flightTime});
             if (together)
                 everyCase.push_back(fastest);

@@ -183,13 +183,23 @@ TEST_F(FiringSolutionTest, HitsTargetsAtTheEdgesOfTheEnvelope)
 // vacuum shot that would need more than 30 s of flight.
 TEST_F(FiringSolutionTest, TargetsThatCannotBeMetAreOutOfReach)
 {
-    const std::vector<Case> cases{
+    std::vector<Case> cases{
         {{1000, 0, 0}, {400, 0, 0}, {}, 0.002, 500, {}, {}, 0},
         {{5000, 0, 0}, {0, 0, 0}, {}, 0.002, 500, {}, {}, 0},
         {{40000, 0, 0}, {0, 0, 0}, {}, 0.0008, 1200, {}, {}, 0},
         {{24000, 0, 0}, {0, 0, 0}, {}, 0.0, 500, {}, {}, 0},
         {{1000, 0, 0}, {300, 0, 0}, {}, 0.002, 700, {-200, 0, 0}, {}, 0},
     };
+    // Manoeuvring: accelerating away at 50 m/s^2 from 100 m/s, a heavy
+    // round's every flight too slow; circling at 5 g around a point 20 km
+    // out, never within a gun's reach; and climbing away from rest at 10 g.
+    std::vector<Case> manoeuvring{{{1000, 0, 0}, {100, 0, 0}, {}, 0.002, 500, {}, {}, 0},
+                                  {{20000, 0, -1000}, {200, 0, 0}, {}, 0.0008, 850, {}, {}, 0},
+                                  {{3000, 500, 0}, {0, 0, 0}, {}, 0.002, 600, {}, {}, 0}};
+    manoeuvring[0].targetAcceleration = {50, 0, 0};
+    manoeuvring[1].targetAcceleration = {0, 0, 40};
+    manoeuvring[2].targetAcceleration = {0, 98.1, 0};
+    cases.insert(cases.end(), manoeuvring.begin(), manoeuvring.end());
     prepareR(0, 0, 0, 1);
     for (std::size_t i = 0; i < cases.size(); ++i) {
         const Solution s = solve(cases[i].arguments());

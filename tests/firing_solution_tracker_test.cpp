@@ -148,6 +148,20 @@ protected:
         return {a.distance, s.flightTime};
     }
 
+    // The constant-velocity lead from the same track's estimate (its
+    // acceleration left out), judged the same way.
+    double straightLeadMiss(double id, const TruePath& path, double time)
+    {
+        const std::vector<double> e = results("predict", {id, time});
+        const Solution s = solve({e[0], e[1], e[2], e[3], e[4], e[5], 0, 0, 0, drag, muzzleSpeed});
+        if (!s.found)
+            return INFINITY;
+        const TargetState truth = path.at(time);
+        return closestApproach(Ballistics{drag}, muzzleSpeed * aimDirection({s.azimuth, s.elevation}),
+                               Target{truth.position, truth.velocity, path.accelerationAt(time, truth)}, 60.0)
+            .distance;
+    }
+
     std::string reason;
 };
 
@@ -184,7 +198,7 @@ TEST_F(TrackerTest, AimsHitTurningTargetsFromTheirSampledPositions)
     std::mt19937_64 random(31);
     double id = 100;
     for (const Scenario& scenario : scenarios) {
-        std::vector<double> misses;
+        std::vector<double> misses, straightMisses;
         double longest = 0;
         for (int i = 0; i < 40; ++i) {
             const TruePath path = turningTarget(random, scenario.g, scenario.into);
@@ -192,14 +206,21 @@ TEST_F(TrackerTest, AimsHitTurningTargetsFromTheirSampledPositions)
             const std::pair<double, double> m = aimMiss(id, path, last);
             misses.push_back(m.first);
             longest = std::max(longest, m.second);
+            straightMisses.push_back(straightLeadMiss(id, path, last));
+        }
+        // Against turns, the straight lead from the same samples misses by
+        // metres to tens of metres: the turn is what the aim follows.
+        if (scenario.g > 0 && scenario.feed.sigma == 0) {
+            EXPECT_GT(percentile(straightMisses, 0.5), 5.0) << scenario.name;
         }
         // Under noise the worst limit is on the 90th percentile.
         const double worst = scenario.feed.sigma > 0 ? percentile(misses, 0.9) : percentile(misses, 1.0);
         EXPECT_LE(percentile(misses, 0.5), scenario.median) << scenario.name;
         EXPECT_LE(worst, scenario.worst) << scenario.name;
         EXPECT_LE(longest, 3.0) << scenario.name;
-        std::printf("%s: median miss %.3g m, %s %.3g m\n", scenario.name, percentile(misses, 0.5),
-                    scenario.feed.sigma > 0 ? "90th percentile" : "worst", worst);
+        std::printf("%s: median miss %.3g m, %s %.3g m; a straight lead's median miss %.3g m\n", scenario.name,
+                    percentile(misses, 0.5), scenario.feed.sigma > 0 ? "90th percentile" : "worst", worst,
+                    percentile(straightMisses, 0.5));
     }
 }
 
