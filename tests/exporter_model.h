@@ -13,15 +13,20 @@
 #include <string>
 #include <vector>
 
-// The host calls of one load (the handle requests) and of one frame (the
-// updates), as the README gives them.
-constexpr std::size_t requestsPerLoad = 402;
-constexpr std::size_t updatesPerFrame = 401;
-
 namespace exporter_model {
 
 constexpr int slots = 50;
 constexpr const char* fields[] = {"ID", "X", "Y", "Z", "TYPE", "VX", "VY", "VZ"};
+
+} // namespace exporter_model
+
+// The host calls of one load (the handle requests: CROSSTALKTEST, every
+// slot's fields, VISCONTACTUPDATE) and of one frame (the updates: every
+// slot's fields, then VISCONTACTUPDATE), as the README gives them.
+constexpr std::size_t updatesPerFrame = exporter_model::slots * std::size(exporter_model::fields) + 1;
+constexpr std::size_t requestsPerLoad = updatesPerFrame + 1;
+
+namespace exporter_model {
 
 // The low 32 bits of a Lua integer, as a two's-complement value.
 inline std::int32_t low32(long long value)

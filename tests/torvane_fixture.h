@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-constexpr std::size_t slotCount = 50;
+constexpr std::size_t slotCount = exporter_model::slots;
 
 // A contact as sendData takes it: {id, type, x, y, z}.
 using Contact = std::array<double, 5>;

@@ -1,5 +1,5 @@
 // What the host sees while Torvane loads and unloads, and the module table.
-#include "alloc_hook.h"
+#include "allocation_hook.h"
 #include "host_log.h"
 #include "torvane_fixture.h"
 
@@ -147,14 +147,14 @@ INSTANTIATE_TEST_SUITE_P(AllModes, TorvaneHandleModes,
 TEST(TorvaneLifecycle, UnloadMakesNoHostCallAndFreesTheListsAndReloadRegistersAgain)
 {
     cockpit_standin_reset(cockpitStandinDistinctHandles);
-    const long liveBefore = alloc_hook::live();
+    const long liveBefore = allocation_hook::live();
     for (std::size_t load = 1; load <= 3; ++load) {
         void* module = loadLibrary(TORVANE_MODULE);
-        EXPECT_GT(alloc_hook::live(), liveBefore) << "the handle lists live while loaded";
+        EXPECT_GT(allocation_hook::live(), liveBefore) << "the handle lists live while loaded";
         EXPECT_EQ(cockpit_standin_request_count(), requestsPerLoad * load);
         unloadLibrary(module);
         EXPECT_FALSE(isLoaded(TORVANE_MODULE));
-        EXPECT_EQ(alloc_hook::live(), liveBefore) << "unload left allocations behind";
+        EXPECT_EQ(allocation_hook::live(), liveBefore) << "unload left allocations behind";
         EXPECT_EQ(cockpit_standin_request_count(), requestsPerLoad * load) << "unload requested a handle";
         EXPECT_EQ(cockpit_standin_update_count(), 0u) << "unload wrote a parameter";
     }
@@ -171,14 +171,14 @@ TEST(TorvaneLifecycle, AnAllocationFailureDuringLoadLeavesAnInertExporter)
     long failAt = 1;
     for (;; ++failAt) {
         cockpit_standin_reset(cockpitStandinDistinctHandles);
-        const long liveBefore = alloc_hook::live();
-        alloc_hook::arm(failAt);
+        const long liveBefore = allocation_hook::live();
+        allocation_hook::arm(failAt);
         void* module = loadLibrary(modulePath);
-        alloc_hook::disarm();
+        allocation_hook::disarm();
         ASSERT_NE(module, nullptr) << "the load failed at allocation " << failAt;
-        const bool failed = alloc_hook::failed();
+        const bool failed = allocation_hook::failed();
         if (failed) {
-            EXPECT_EQ(alloc_hook::live(), liveBefore) << "allocation " << failAt << " failed and the lists stayed";
+            EXPECT_EQ(allocation_hook::live(), liveBefore) << "allocation " << failAt << " failed and the lists stayed";
         }
         const std::size_t requests = cockpit_standin_request_count();
         {
@@ -191,7 +191,7 @@ TEST(TorvaneLifecycle, AnAllocationFailureDuringLoadLeavesAnInertExporter)
         EXPECT_EQ(cockpit_standin_request_count(), requests);
         EXPECT_EQ(cockpit_standin_update_count(), failed ? 0u : 2 * updatesPerFrame) << "allocation " << failAt;
         unloadLibrary(module);
-        EXPECT_EQ(alloc_hook::live(), liveBefore);
+        EXPECT_EQ(allocation_hook::live(), liveBefore);
         if (!failed) {
             EXPECT_EQ(requests, requestsPerLoad);
             break;
@@ -235,7 +235,7 @@ TEST(TorvaneLifecycle, AThousandLoadsAndUnloadsLeaveNothingBehind)
     const std::string path = TORVANE_MODULE;
     for (int i = 0; i < 50; ++i)
         loadAndUnload(path);
-    const long liveBefore = alloc_hook::live();
+    const long liveBefore = allocation_hook::live();
     const long residentBefore = residentKiB();
     for (int i = 0; i < 1000; ++i) {
         loadAndUnload(path);
@@ -243,7 +243,7 @@ TEST(TorvaneLifecycle, AThousandLoadsAndUnloadsLeaveNothingBehind)
             return;
     }
     EXPECT_FALSE(isLoaded(path));
-    EXPECT_EQ(alloc_hook::live(), liveBefore);
+    EXPECT_EQ(allocation_hook::live(), liveBefore);
     const long growth = residentKiB() - residentBefore;
     RecordProperty("residentGrowthKiB", std::to_string(growth));
     // AddressSanitizer holds freed memory in quarantine, and finds leaks itself.

@@ -1,4 +1,4 @@
-#include "alloc_hook.h"
+#include "allocation_hook.h"
 
 #include <cstdlib>
 #include <new>
@@ -37,7 +37,7 @@ void release(void* memory)
 
 } // namespace
 
-namespace alloc_hook {
+namespace allocation_hook {
 
 long live() { return liveAllocations; }
 void arm(long n)
@@ -50,7 +50,7 @@ void arm(long n)
 void disarm() { armed = false; }
 bool failed() { return failedOne; }
 
-} // namespace alloc_hook
+} // namespace allocation_hook
 
 void* operator new(std::size_t size) { return allocate(size); }
 void* operator new[](std::size_t size) { return allocate(size); }

@@ -3,7 +3,7 @@
 // N-th allocation after arming fail with std::bad_alloc.
 #pragma once
 
-namespace alloc_hook {
+namespace allocation_hook {
 
 // Allocations made with operator new and not yet deleted, process-wide.
 long live();
@@ -13,4 +13,4 @@ void disarm();
 // Whether an allocation was failed since the last arm.
 bool failed();
 
-} // namespace alloc_hook
+} // namespace allocation_hook
