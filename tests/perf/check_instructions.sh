@@ -11,15 +11,9 @@ build=$1
 here=$(cd "$(dirname "$0")" && pwd)
 figures=$here/instructions.txt
 
-count() { # case n
-  valgrind --tool=callgrind --callgrind-out-file=/dev/null lua5.1 "$here/units.lua" "$build" "$1" "$2" 2>&1 |
-    awk '/Collected/ {print $4}'
-}
-per_unit() { # case n
-  local base full
-  base=$(count "$1" 0)
-  full=$(count "$1" "$2")
-  echo $(( (full - base) / $2 ))
+source "$here/callgrind.bash"
+units() { # case n
+  per_unit "$2" lua5.1 "$here/units.lua" "$build" "$1"
 }
 
 declare -A runs=([torvaneFrame]=100 [calcAzAndEl]=10000 [calcAzAndElDirect]=10000 [solve]=1000 [solveTurning]=1000
@@ -28,7 +22,7 @@ if [ "${2:-}" = "--update" ]; then
   {
     echo "# Instructions per unit under PUC Lua 5.1 (callgrind); tests/perf/check_instructions.sh checks them."
     for case in torvaneFrame calcAzAndEl calcAzAndElDirect solve solveTurning trackAndAim; do
-      echo "$case $(per_unit "$case" "${runs[$case]}")"
+      echo "$case $(units "$case" "${runs[$case]}")"
     done
   } >"$figures"
   cat "$figures"
@@ -38,7 +32,7 @@ fi
 status=0
 while read -r case committed; do
   [[ $case == \#* || -z $case ]] && continue
-  now=$(per_unit "$case" "${runs[$case]}")
+  now=$(units "$case" "${runs[$case]}")
   if [ $(( now * 100 )) -gt $(( committed * 103 )) ]; then
     echo "FAIL $case: $now instructions, more than 3% over the $committed in tests/perf/instructions.txt"
     status=1
