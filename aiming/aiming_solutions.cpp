@@ -7,6 +7,11 @@ AimingSolution aimDirect(const SightMatrix& sight, Vector3 position)
     return fromBodyVector(toBody(sight, position), length(position));
 }
 
+AimingSolution aimWithOffset(const SightMatrix& sight, Vector3 point, Vector3 bodyOffset, double range)
+{
+    return fromBodyVector(toBody(sight, point) + bodyOffset, range);
+}
+
 AimingSolution aimAtLeadPoint(const SightMatrix& sight, Vector3 position, Vector3 velocity, Vector3 bodyOffset,
                               double dragCoefficient, double muzzleSpeed)
 {
@@ -19,7 +24,5 @@ AimingSolution aimAtLeadPoint(const SightMatrix& sight, Vector3 position, Vector
         position.v2 + velocity.v2 * t + halfGravity * t * t,
         position.v3 + velocity.v3 * t,
     };
-    const Vector3 rotated = toBody(sight, lead);
-    const Vector3 aim{rotated.v1 + bodyOffset.v1, rotated.v2 + bodyOffset.v2, rotated.v3 + bodyOffset.v3};
-    return fromBodyVector(aim, r);
+    return aimWithOffset(sight, lead, bodyOffset, r);
 }

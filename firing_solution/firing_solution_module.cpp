@@ -2,6 +2,7 @@
 // setWind the air's velocity, solve aims the barrel where the round meets
 // the target; track, predict and forget keep the tracks of targets from
 // their positions, and aim solves against a track's estimate.
+#include "aiming/aiming_solutions.h"
 #include "aiming/lua_vector.h"
 #include "common/lua_module_export.h"
 #include "intercept.h"
@@ -93,8 +94,8 @@ int firingSolution(lua_State* L, const Engagement& engagement, Vector3 offset, T
         keepAim(*track, intercept, near, time);
     if (!intercept.found)
         return noSolution(L, outOfReach);
-    const Vector3 aim = toBody(orientation.matrix, intercept.distance * intercept.direction) + offset;
-    const AimingSolution solution = fromBodyVector(aim, length(engagement.target));
+    const AimingSolution solution =
+        aimWithOffset(orientation.matrix, intercept.distance * intercept.direction, offset, length(engagement.target));
     lua_pushnumber(L, solution.azimuth);
     lua_pushnumber(L, solution.elevation);
     lua_pushnumber(L, solution.range);
