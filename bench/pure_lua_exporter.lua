@@ -1,14 +1,17 @@
 -- The contact exporter written in plain Lua, with Torvane's behaviour
--- (matching by identifier against the previous frame, all 50 slots and the
+-- (matching by identifier against the previous frame, all its slots and the
 -- update flag every frame), writing each value through the host's
 -- per-parameter Lua API: what a cockpit script author would write instead.
 local host = ...
 local update = host.update
 
+-- The slots, and the fields each publishes, in their order.
+local slots = 50
 local suffixes = { "ID", "X", "Y", "Z", "TYPE", "VX", "VY", "VZ" }
+local fields = #suffixes
 local handles = {}
 host.handle("CROSSTALKTEST")
-for slot = 0, 49 do
+for slot = 0, slots - 1 do
     for _, suffix in ipairs(suffixes) do
         handles[#handles + 1] = host.handle("VIS_CONTACT" .. slot .. suffix)
     end
@@ -17,7 +20,7 @@ local flagHandle = host.handle("VISCONTACTUPDATE")
 
 local cid, cx, cy, cz, ctype, cvx, cvy, cvz = {}, {}, {}, {}, {}, {}, {}, {}
 local pid, px, py, pz, ptype = {}, {}, {}, {}, {}
-for i = 1, 50 do
+for i = 1, slots do
     cid[i], cx[i], cy[i], cz[i], ctype[i] = -1, 0, 0, 0, 0
     pid[i], px[i], py[i], pz[i], ptype[i] = -1, 0, 0, 0, 0
 end
@@ -27,12 +30,12 @@ local interval = 0.2
 local exporter = {}
 
 function exporter.start()
-    for i = 1, 50 do cid[i] = -1 end
+    for i = 1, slots do cid[i] = -1 end
     count = 0
 end
 
 function exporter.sendData(id, kind, x, y, z)
-    if count >= 50 then return end
+    if count >= slots then return end
     count = count + 1
     cid[count], ctype[count], cx[count], cy[count], cz[count] = id, kind, x, y, z
 end
@@ -42,9 +45,9 @@ function exporter.setUpdateRate(seconds)
 end
 
 function exporter.finish()
-    for i = 1, 50 do
+    for i = 1, slots do
         local id, vx, vy, vz = cid[i], 0, 0, 0
-        for j = 1, 50 do
+        for j = 1, slots do
             if pid[j] == id then
                 vx = (cx[i] - px[j]) / interval
                 vy = (cy[i] - py[j]) / interval
@@ -55,7 +58,7 @@ function exporter.finish()
         cvx[i], cvy[i], cvz[i] = vx, vy, vz
     end
     local h = 0
-    for i = 1, 50 do
+    for i = 1, slots do
         update(handles[h + 1], cid[i])
         update(handles[h + 2], cx[i])
         update(handles[h + 3], cy[i])
@@ -64,7 +67,7 @@ function exporter.finish()
         update(handles[h + 6], cvx[i])
         update(handles[h + 7], cvy[i])
         update(handles[h + 8], cvz[i])
-        h = h + 8
+        h = h + fields
         pid[i], px[i], py[i], pz[i], ptype[i] = cid[i], cx[i], cy[i], cz[i], ctype[i]
     end
     update(flagHandle, 1)
