@@ -8,8 +8,8 @@ source_dir=$1 objdump=$2
 shift 2
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-if ! { cmake -S "$source_dir" -B "$work" -DCMAKE_TOOLCHAIN_FILE="$source_dir/cmake/mingw-w64-x86_64.cmake" \
-         -DCMAKE_BUILD_TYPE=Release -DGUNNER_BUILD_TESTS=OFF -DLUA_DLL_NAME=lua51.dll &&
+# The build is the windows-lua51 preset's, in a folder of its own.
+if ! { cmake -S "$source_dir" --preset windows-lua51 -B "$work" &&
        cmake --build "$work" -j "${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}"; } >"$work.log" 2>&1; then
   tail -n 40 "$work.log"; rm -f "$work.log"
   echo "FAIL the build for lua51.dll"; exit 1
