@@ -15,8 +15,10 @@ Torvane exports up to 50 contacts a frame, with their velocities, into the
 host's cockpit parameters through the host's cockpit library. Melquist
 registers the module "Quessar": azimuth, elevation and range to a target,
 straight or at a lead point under quadratic drag and gravity.
-FiringSolution aims where the round, under drag and gravity at once, meets
-a moving target from a moving shooter, and gives the flight time.
+FiringSolution aims where the round, under drag and gravity at once and
+through the wind, meets a target flying straight or turning, from a moving
+shooter, and gives the flight time; it tracks targets from their sampled
+positions and aims at a track's estimate.
 ]],
    license = "Proprietary",
 }
