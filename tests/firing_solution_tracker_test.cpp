@@ -3,6 +3,7 @@
 // sampled the way a script sees it, and the reference round fired along
 // aim's answer must pass near the true target; the tracks' own rules
 // (stale samples, gaps, the 64 tracks, bad input).
+#include "allocation_hook.h"
 #include "firing_solution_fixture.h"
 #include "trajectory.h"
 #include "true_solution.h"
@@ -331,6 +332,35 @@ TEST_F(TrackerTest, KeepsItsTracksByTheirRules)
     EXPECT_TRUE(results("predict", {7, 16}).empty());
     EXPECT_EQ(reason, "no track");
     EXPECT_EQ(solve("aim", {7, 16, 0, 0, 0, 0, 0, 0, drag, muzzleSpeed}).reason, "no track");
+}
+
+// Fixed storage: a session of tracks, predictions, aims and solves at
+// turning targets, run by a Lua chunk with every allocation of the
+// module's own failed (Lua's own go through its allocator), needs none.
+TEST_F(TrackerTest, AllocatesNothingOfItsOwn)
+{
+    prepareR(0, 0, 0, 1);
+    setWind({5, 0, 5});
+    const std::string session = R"(
+        local F = FiringSolution
+        for target = 1, 70 do
+            local w = 0.2 + target / 100
+            for f = 0, 30 do
+                local t = f / 30
+                F.track(target, t, 800 - 250 * math.sin(w * t) / w, 300, 250 * (1 - math.cos(w * t)) / w, 0.1)
+            end
+            assert(F.predict(target, 1))
+            F.aim(target, 1, 0, 0, 0, 0, 0, 0, 0.0008, 850, 30, 0, 0)
+            F.solve(1000, 100, 0, -200, 0, 50, 0, 0, 0, 0.0008, 850, 0, 0, 0, 0, 30, 40)
+            F.forget(target - 5)
+        end
+    )";
+    allocation_hook::arm(1);
+    const ::testing::AssertionResult ran = lua(session);
+    const bool failed = allocation_hook::failed();
+    allocation_hook::disarm();
+    EXPECT_TRUE(ran);
+    EXPECT_FALSE(failed) << "the module allocated";
 }
 
 // 64 tracks at once: a 65th id replaces the track fed least recently.
