@@ -127,8 +127,9 @@ struct Exporter {
 
     std::vector<Update> finish()
     {
+        constexpr int fieldCount = static_cast<int>(std::size(fields));
         std::vector<Update> updates;
-        updates.reserve(8 * slots + 1);
+        updates.reserve(fieldCount * slots + 1);
         std::array<std::array<double, 3>, slots> velocity{};
         for (int i = 0; i < slots; ++i) {
             velocity[i] = {0.0, 0.0, 0.0};
@@ -144,11 +145,12 @@ struct Exporter {
             const Contact& c = current[i];
             const double values[] = {double(c.id), c.x, c.y, c.z, double(c.type),
                                      velocity[i][0], velocity[i][1], velocity[i][2]};
-            for (int f = 0; f < 8; ++f)
-                updates.push_back({8 * i + f, values[f]});
+            static_assert(std::size(values) == std::size(fields), "a value for each field");
+            for (int f = 0; f < fieldCount; ++f)
+                updates.push_back({fieldCount * i + f, values[f]});
         }
         previous = current;
-        updates.push_back({8 * slots, 1.0});
+        updates.push_back({fieldCount * slots, 1.0});
         return updates;
     }
 };
