@@ -44,7 +44,9 @@ inline std::string slotParameter(int slot, const char* field)
     return "VIS_CONTACT" + std::to_string(slot) + field;
 }
 
-// The 401 parameters a frame writes, in the order it writes them.
+// The 401 parameters a frame writes, by their index in an Update: each
+// slot's fields in the order of `fields`, then the update flag. The order
+// they are written in is finish's (updatePosition).
 inline const std::vector<std::string>& parameterNames()
 {
     static const std::vector<std::string> names = [] {
@@ -58,26 +60,16 @@ inline const std::vector<std::string>& parameterNames()
     return names;
 }
 
-// Where a parameter's update stands among a frame's updates (past the
-// last for a name a frame does not write). Indexed once.
-inline std::size_t updatePosition(const std::string& name)
-{
-    static const std::map<std::string, std::size_t> positions = [] {
-        std::map<std::string, std::size_t> index;
-        for (std::size_t u = 0; u < parameterNames().size(); ++u)
-            index[parameterNames()[u]] = u;
-        return index;
-    }();
-    const auto found = positions.find(name);
-    return found != positions.end() ? found->second : positions.size();
-}
-
 // The parameters a load requests, in the order it requests them: the
-// crosstalk parameter, then those a frame writes.
+// crosstalk parameter, each slot's fields in the order of `fields`, then
+// the update flag. Stated apart from the order a frame writes them in.
 inline std::vector<std::string> requestNames()
 {
     std::vector<std::string> names{"CROSSTALKTEST"};
-    names.insert(names.end(), parameterNames().begin(), parameterNames().end());
+    for (int slot = 0; slot < slots; ++slot)
+        for (const char* field : fields)
+            names.push_back(slotParameter(slot, field));
+    names.push_back(updateFlagName);
     return names;
 }
 
@@ -154,5 +146,21 @@ struct Exporter {
         return updates;
     }
 };
+
+// Where a parameter's update stands among a frame's updates (past the
+// last for a name a frame does not write): the order finish writes them
+// in, taken from a frame of a fresh exporter. Indexed once.
+inline std::size_t updatePosition(const std::string& name)
+{
+    static const std::map<std::string, std::size_t> positions = [] {
+        std::map<std::string, std::size_t> index;
+        const std::vector<Update> frame = Exporter().finish();
+        for (std::size_t u = 0; u < frame.size(); ++u)
+            index[parameterNames()[static_cast<std::size_t>(frame[u].parameter)]] = u;
+        return index;
+    }();
+    const auto found = positions.find(name);
+    return found != positions.end() ? found->second : positions.size();
+}
 
 } // namespace exporter_model
