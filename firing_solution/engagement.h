@@ -38,11 +38,17 @@ Engagement engagementOf(Vector3 target, Vector3 targetVelocity, Vector3 targetAc
 // aimed with a finite offset.
 bool describesShot(const Engagement& e, Vector3 offset);
 
+// Where the target is at `time` over the ground, from the shooter at firing.
+inline Vector3 targetOverGroundAt(const Engagement& e, double time)
+{
+    return e.target + displacement(e.path, time);
+}
+
 // In the air's axes, which start at the shooter at firing: where the
 // target is at `time`, its velocity then, and the shooter's velocity.
 inline Vector3 targetAt(const Engagement& e, double time)
 {
-    return e.target + displacement(e.path, time) - time * e.wind;
+    return targetOverGroundAt(e, time) - time * e.wind;
 }
 
 inline Vector3 targetVelocityAt(const Engagement& e, double time)

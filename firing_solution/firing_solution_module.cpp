@@ -52,13 +52,6 @@ int setWind(lua_State* L)
     return 0;
 }
 
-// solve(p1, p2, p3, u1, u2, u3, o1, o2, o3, k, v0 [, w1, w2, w3 [, a1, a2, a3]])
-//   -> azimuth, elevation, range, flightTime, or nil and a reason:
-// target position (m) and velocity (m/s) in world axes, offset in body axes
-// (m), drag coefficient (1/m), muzzle speed (m/s), shooter velocity in world
-// axes (m/s), target acceleration in world axes (m/s^2). The offset is
-// added to the aim point at the intercept's distance along the barrel, in
-// body axes.
 // The answer kept with its track for the next aim; its rates of change
 // where it followed from the last (an answer found afresh has none).
 void keepAim(Track& t, const Intercept& i, bool followed, double time)
@@ -84,14 +77,13 @@ int firingSolution(lua_State* L, const Engagement& engagement, Vector3 offset, T
     if (!orientation.known)
         return noSolution(L, noOrientation);
     Intercept intercept{false, {0, 0, 0}, 0, 0};
-    const bool warm = track && track->aimed;
-    if (warm)
+    if (track && track->aimed)
         intercept = interceptNear(engagement, track->aim, time - track->aimedAt);
-    const bool near = intercept.found;
+    const bool followed = intercept.found;
     if (!intercept.found)
         intercept = findIntercept(engagement);
     if (track)
-        keepAim(*track, intercept, near, time);
+        keepAim(*track, intercept, followed, time);
     if (!intercept.found)
         return noSolution(L, outOfReach);
     const AimingSolution solution =
@@ -103,6 +95,13 @@ int firingSolution(lua_State* L, const Engagement& engagement, Vector3 offset, T
     return 4;
 }
 
+// solve(p1, p2, p3, u1, u2, u3, o1, o2, o3, k, v0 [, w1, w2, w3 [, a1, a2, a3]])
+//   -> azimuth, elevation, range, flightTime, or nil and a reason:
+// target position (m) and velocity (m/s) in world axes, offset in body axes
+// (m), drag coefficient (1/m), muzzle speed (m/s), shooter velocity in world
+// axes (m/s), target acceleration in world axes (m/s^2). The offset is
+// added to the aim point at the intercept's distance along the barrel, in
+// body axes.
 int solve(lua_State* L)
 {
     return firingSolution(L,
@@ -138,6 +137,13 @@ int track(lua_State* L)
     return pushEstimate(L, feed(tracker, id, time, position, sigma));
 }
 
+// The track of `id` where it remembers `time`, or null: no track to go on.
+Track* trackAt(double id, double time)
+{
+    Track* t = findTrack(tracker, id);
+    return t && remembers(*t, time) ? t : nullptr;
+}
+
 // predict(id, t) -> the estimate at t, as track gives it, or nil and a
 // reason: no track of `id`, or none within its memory of t.
 int predict(lua_State* L)
@@ -145,8 +151,8 @@ int predict(lua_State* L)
     const double id = lua_tonumber(L, 1), time = lua_tonumber(L, 2);
     if (!std::isfinite(id) || !std::isfinite(time))
         return noSolution(L, badInput);
-    const Track* t = findTrack(tracker, id);
-    if (!t || !remembers(*t, time))
+    const Track* t = trackAt(id, time);
+    if (!t)
         return noSolution(L, noTrack);
     return pushEstimate(L, predicted(*t, time));
 }
@@ -169,8 +175,8 @@ int aim(lua_State* L)
     const Vector3 shooter = toVector3(L, 3);
     if (!std::isfinite(id) || !std::isfinite(time) || !finite(shooter))
         return noSolution(L, badInput);
-    Track* t = findTrack(tracker, id);
-    if (!t || !remembers(*t, time))
+    Track* t = trackAt(id, time);
+    if (!t)
         return noSolution(L, noTrack);
     const TrackEstimate e = predicted(*t, time);
     return firingSolution(L,

@@ -127,9 +127,7 @@ struct Search {
             return sampleAt(e, time, launch, sampleFlights);
         const Vector3 direction = (1.0 / speed) * barrel;
         const Vector3 shot = shooterVelocityInAir(e) + e.muzzleSpeed * direction;
-        // The intercept point over the ground is where the air has carried
-        // the point met in its axes.
-        const Intercept intercept{true, direction, time, length(targetAt(e, time) + time * e.wind)};
+        const Intercept intercept{true, direction, time, length(targetOverGroundAt(e, time))};
         // Newton's steps square the miss: after a near shot the next is
         // expected to hit, which a flight without sensitivities shows.
         if (lastShotMiss < nearShot && missAt(e, time, shot) < acceptedMiss) {

@@ -80,9 +80,14 @@ Covariance predictedCovariance(const Transition& m, const Covariance& p, double 
     return next;
 }
 
+double spanOf(const Track& t)
+{
+    return std::fmin(t.time - t.started, trackMemory);
+}
+
 TrackEstimate estimateOf(const Track& t)
 {
-    return {t.position, t.velocity, t.acceleration, std::fmin(t.time - t.started, trackMemory)};
+    return {t.position, t.velocity, t.acceleration, spanOf(t)};
 }
 
 void start(Track& t, double id, double time, Vector3 position, double sigma)
@@ -170,10 +175,9 @@ bool remembers(const Track& track, double time)
 
 TrackEstimate predicted(const Track& track, double time)
 {
-    Track t = track;
-    const Transition m = transition(turnRate(t), time - t.time);
-    carry(m, t.position, t.velocity, t.acceleration);
-    return {t.position, t.velocity, t.acceleration, std::fmin(track.time - track.started, trackMemory)};
+    TrackEstimate e = estimateOf(track);
+    carry(transition(turnRate(track), time - track.time), e.position, e.velocity, e.acceleration);
+    return e;
 }
 
 void forget(Tracker& tracker, double id)
