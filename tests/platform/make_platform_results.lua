@@ -16,6 +16,14 @@ local function signed(scale)
     return scale * (2 * draw() - 1)
 end
 
+-- calcAzAndEl's eleven arguments: position, velocity, offset, k, v0.
+local function aimingArguments()
+    local p1, p2, p3 = signed(4000), signed(1000), signed(4000)
+    local u1, u2, u3 = signed(300), signed(300), signed(300)
+    local o1, o2, o3 = signed(5), signed(5), signed(5)
+    return p1, p2, p3, u1, u2, u3, o1, o2, o3, 0.002 * draw(), 300 + 900 * draw()
+end
+
 local quessarCalls, solveCalls = 1000, 400
 Quessar.prepareR(0.1, 0.7, -0.1, 0.7)
 FiringSolution.prepareR(0.1, 0.7, -0.1, 0.7)
@@ -33,11 +41,7 @@ print("")
 print("// azimuth, elevation, range")
 print("constexpr double quessar[quessarCalls][3] = {")
 for _ = 1, quessarCalls do
-    local p1, p2, p3 = signed(4000), signed(1000), signed(4000)
-    local u1, u2, u3 = signed(300), signed(300), signed(300)
-    local o1, o2, o3 = signed(5), signed(5), signed(5)
-    local k, v0 = 0.002 * draw(), 300 + 900 * draw()
-    local a, e, r = Quessar.calcAzAndEl(p1, p2, p3, u1, u2, u3, o1, o2, o3, k, v0)
+    local a, e, r = Quessar.calcAzAndEl(aimingArguments())
     print(("    {%s, %s, %s},"):format(number(a), number(e), number(r)))
 end
 print("};")
@@ -45,13 +49,11 @@ print("")
 print("// azimuth, elevation, range, flight time; a flight time of -1: nil")
 print("constexpr double solve[solveCalls][4] = {")
 for _ = 1, solveCalls do
-    local p1, p2, p3 = signed(4000), signed(1000), signed(4000)
-    local u1, u2, u3 = signed(300), signed(300), signed(300)
-    local o1, o2, o3 = signed(5), signed(5), signed(5)
-    local k, v0 = 0.002 * draw(), 300 + 900 * draw()
-    local w1, w2, w3 = signed(200), signed(200), signed(200)
-    local a1, a2, a3 = signed(50), signed(50), signed(50)
-    local a, e, r, t = FiringSolution.solve(p1, p2, p3, u1, u2, u3, o1, o2, o3, k, v0, w1, w2, w3, a1, a2, a3)
+    local arguments = { aimingArguments() }
+    for _, scale in ipairs({ 200, 200, 200, 50, 50, 50 }) do
+        arguments[#arguments + 1] = signed(scale)
+    end
+    local a, e, r, t = FiringSolution.solve(unpack(arguments))
     if type(a) == "number" then
         print(("    {%s, %s, %s, %s},"):format(number(a), number(e), number(r), number(t)))
     else

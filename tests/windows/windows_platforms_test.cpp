@@ -21,16 +21,21 @@ TEST(Platforms, ResultsAgreeWithLinuxToTheLastBits)
     RandomCalls calls;
     int quessarDiffering = 0, solveDiffering = 0, answered = 0;
     std::uint64_t quessarUlps = 0, solveUlps = 0;
+    // One call's results against Linux's: whether any differs, and the
+    // largest distance kept in `worst`.
+    const auto compare = [](const double* expected, const std::vector<double>& got, std::uint64_t& worst) {
+        bool differs = false;
+        for (std::size_t j = 0; j < got.size(); ++j) {
+            const std::uint64_t ulps = ulpDistance(expected[j], got[j]);
+            worst = std::max(worst, ulps);
+            differs = differs || ulps > 0;
+        }
+        return differs;
+    };
     for (int i = 0; i < platform_results::quessarCalls; ++i) {
         const std::vector<double> r = quessar.call("calcAzAndEl", calls.aiming());
         ASSERT_EQ(r.size(), 3u);
-        bool differs = false;
-        for (int j = 0; j < 3; ++j) {
-            const std::uint64_t ulps = ulpDistance(platform_results::quessar[i][j], r[j]);
-            quessarUlps = std::max(quessarUlps, ulps);
-            differs = differs || ulps > 0;
-        }
-        quessarDiffering += differs;
+        quessarDiffering += compare(platform_results::quessar[i], r, quessarUlps);
     }
     for (int i = 0; i < platform_results::solveCalls; ++i) {
         const std::vector<double> r = solver.call("solve", calls.solving());
@@ -39,13 +44,7 @@ TEST(Platforms, ResultsAgreeWithLinuxToTheLastBits)
         if (!linuxAnswered)
             continue;
         ++answered;
-        bool differs = false;
-        for (int j = 0; j < 4; ++j) {
-            const std::uint64_t ulps = ulpDistance(platform_results::solve[i][j], r[j]);
-            solveUlps = std::max(solveUlps, ulps);
-            differs = differs || ulps > 0;
-        }
-        solveDiffering += differs;
+        solveDiffering += compare(platform_results::solve[i], r, solveUlps);
     }
     std::printf("calcAzAndEl: %d of %d calls differ from Linux, by at most %llu ulp; solve: %d of %d answers, "
                 "by at most %llu ulp\n",
