@@ -52,21 +52,6 @@ int setWind(lua_State* L)
     return 0;
 }
 
-// The answer kept with its track for the next aim; its rates of change
-// where it followed from the last (an answer found afresh has none).
-void keepAim(Track& t, const Intercept& i, bool followed, double time)
-{
-    const double since = time - t.aimedAt;
-    AimHint next{i.flightTime, 0, i.direction, {0, 0, 0}};
-    if (followed && since > 0) {
-        next.flightTimeRate = (i.flightTime - t.aim.flightTime) / since;
-        next.directionRate = (1.0 / since) * (i.direction - t.aim.direction);
-    }
-    t.aimed = i.found;
-    t.aimedAt = time;
-    t.aim = next;
-}
-
 // The firing solution's four results, or nil and a reason; where `track`
 // is given, starting from its last aim, and kept as its next aim's start.
 int firingSolution(lua_State* L, const Engagement& engagement, Vector3 offset, Track* track = nullptr,
@@ -76,14 +61,14 @@ int firingSolution(lua_State* L, const Engagement& engagement, Vector3 offset, T
         return noSolution(L, badInput);
     if (!orientation.known)
         return noSolution(L, noOrientation);
-    Intercept intercept{false, {0, 0, 0}, 0, 0};
-    if (track && track->aimed)
-        intercept = interceptNear(engagement, track->aim, time - track->aimedAt);
+    Intercept intercept{false, {0, 0, 0}, 0, 0, {}};
+    if (track && track->aims.count > 0)
+        intercept = interceptNear(engagement, carried(track->aims, time));
     const bool followed = intercept.found;
     if (!intercept.found)
         intercept = findIntercept(engagement);
     if (track)
-        keepAim(*track, intercept, followed, time);
+        remember(track->aims, intercept, followed, time);
     if (!intercept.found)
         return noSolution(L, outOfReach);
     const AimingSolution solution =

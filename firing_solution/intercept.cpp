@@ -30,6 +30,12 @@ constexpr double minimumStep = 0.05;
 constexpr double farthestStep = 1.0;
 // Halvings of steps whose launch did not settle, at most, in one search.
 constexpr int shorterSteps = 16;
+// Shots corrected through a last answer's sensitivities, at most, and the
+// largest correction trusted to them: a turn of the barrel (rad) and a
+// fraction of the flight time.
+constexpr int followingShots = 3;
+constexpr double largestFollowingTurn = 0.01;
+constexpr double largestFollowingTime = 0.01;
 // Newton's steps from a last answer, at most.
 constexpr int nearSteps = 3;
 // Looks into a suspected dip, at most.
@@ -49,19 +55,21 @@ struct Sample {
     Vector3 launch, launchRate;
     double miss;
     bool known, settled;
+    LaunchSensitivity sensitivity;
 };
 
 Sample sampleAt(const Engagement& e, double time, Vector3 launch, int flights)
 {
     const RequiredLaunch r = requiredLaunch(e, time, launch, flights);
-    return {time, r.speed - e.muzzleSpeed, r.speedRate, r.launch, r.launchRate, r.miss, r.known, r.settled};
+    return {time, r.speed - e.muzzleSpeed, r.speedRate, r.launch, r.launchRate, r.miss, r.known, r.settled,
+            r.sensitivity};
 }
 
 // Where the reach bound proves the excess above 0 up to `time`: a bracket's
 // lower end that was not flown.
 Sample provedAbove(double time)
 {
-    return {time, 0, 0, {0, 0, 0}, {0, 0, 0}, INFINITY, false, false};
+    return {time, 0, 0, {0, 0, 0}, {0, 0, 0}, INFINITY, false, false, {}};
 }
 
 // The launch predicted for `time` from a sample's.
@@ -111,9 +119,18 @@ Low lowestBetween(const Sample& a, const Sample& b)
 struct Search {
     const Engagement& e;
     Intercept found;
-    double lastShotMiss; // m
+    double lastShotMiss;           // m
+    LaunchSensitivity sensitivity; // of the last flight with them
 
     bool hit() const { return found.found; }
+
+    Sample sampled(double time, Vector3 launch, int flights)
+    {
+        const Sample s = sampleAt(e, time, launch, flights);
+        if (s.known)
+            sensitivity = s.sensitivity;
+        return s;
+    }
 
     // A sample at `time` from a launch predicted for it. Where that launch
     // asks nearly the muzzle speed, the launch flown is a real shot at the
@@ -124,24 +141,23 @@ struct Search {
         const Vector3 barrel = launch - shooterVelocityInAir(e);
         const double speed = length(barrel);
         if (!(std::fabs(speed - e.muzzleSpeed) < shootingExcess * e.muzzleSpeed))
-            return sampleAt(e, time, launch, sampleFlights);
+            return sampled(time, launch, sampleFlights);
         const Vector3 direction = (1.0 / speed) * barrel;
         const Vector3 shot = shooterVelocityInAir(e) + e.muzzleSpeed * direction;
-        const Intercept intercept{true, direction, time, length(targetOverGroundAt(e, time))};
+        const auto hits = [&] {
+            found = {true, direction, time, length(targetOverGroundAt(e, time)), {time, direction, sensitivity}};
+            return Sample{};
+        };
         // Newton's steps square the miss: after a near shot the next is
         // expected to hit, which a flight without sensitivities shows.
-        if (lastShotMiss < nearShot && missAt(e, time, shot) < acceptedMiss) {
-            found = intercept;
-            return {};
-        }
-        const Sample s = sampleAt(e, time, shot, 1);
+        if (lastShotMiss < nearShot && missAt(e, time, shot) < acceptedMiss)
+            return hits();
+        const Sample s = sampled(time, shot, 1);
         lastShotMiss = s.known ? s.miss : INFINITY;
-        if (lastShotMiss < acceptedMiss) {
-            found = intercept;
-            return {};
-        }
+        if (lastShotMiss < acceptedMiss)
+            return hits();
         // A shot far from the launch that the time asks for: solved on.
-        return s.known && !s.settled ? sampleAt(e, time, s.launch, sampleFlights - 1) : s;
+        return s.known && !s.settled ? sampled(time, s.launch, sampleFlights - 1) : s;
     }
 };
 
@@ -174,7 +190,7 @@ Intercept earliestIntercept(Search& search)
     const double fastest = e.muzzleSpeed + length(shooterVelocityInAir(e)) + fastestTargetSpeed(e, 0) +
                            gravity * maxFlightTime;
     const double opens = std::max(window.opens, length(e.target) / fastest);
-    Sample s = sampleAt(e, opens, flatFireLaunch(e, opens), sampleFlights);
+    Sample s = search.sampled(opens, flatFireLaunch(e, opens), sampleFlights);
     Sample previous = provedAbove(opens);
     int halvings = 0;
     for (int i = 0; i < searchSamples && s.known && !search.hit(); ++i) {
@@ -236,23 +252,63 @@ Intercept earliestIntercept(Search& search)
     return search.found;
 }
 
+// Shots at the muzzle speed from (time, direction), each corrected from the
+// last one's miss through `sensitivity`: the barrel turned across itself
+// and the flight time changed so that, to first order, the round's move
+// and the target's cancel the miss. A shot that hits is the answer, and
+// its correction the start for the next search: kept as the answer, the
+// shots' misses would add up from frame to frame.
+Intercept chordShots(const Engagement& e, double time, Vector3 direction, const LaunchSensitivity& sensitivity)
+{
+    const Vector3 air = shooterVelocityInAir(e);
+    for (int i = 0; i < followingShots; ++i) {
+        const Shot s = shotAt(e, time, air + e.muzzleSpeed * direction);
+        const double miss = length(s.miss);
+        if (!s.flown || !std::isfinite(miss))
+            break;
+        // Two directions across the barrel, and what each, and the flight
+        // time, move the miss by.
+        const Vector3 level = cross(direction, {0, 1, 0});
+        const Vector3 across = length(level) > 0 ? (1.0 / length(level)) * level : Vector3{1, 0, 0};
+        const Vector3 over = cross(across, direction);
+        const Vector3 byAcross = e.muzzleSpeed * moved(sensitivity, across);
+        const Vector3 byOver = e.muzzleSpeed * moved(sensitivity, over);
+        const Vector3 byTime = s.velocity - targetVelocityAt(e, time);
+        const double det = dot(byAcross, cross(byOver, byTime));
+        const Vector3 goal = -1.0 * s.miss;
+        const double turnAcross = dot(goal, cross(byOver, byTime)) / det;
+        const double turnOver = dot(byAcross, cross(goal, byTime)) / det;
+        const double later = dot(byAcross, cross(byOver, goal)) / det;
+        const bool trusted =
+            std::hypot(turnAcross, turnOver) < largestFollowingTurn && std::fabs(later) < largestFollowingTime * time;
+        const Vector3 turned = direction + turnAcross * across + turnOver * over;
+        const AimHint corrected =
+            trusted ? AimHint{time + later, (1.0 / length(turned)) * turned, sensitivity} : AimHint{time, direction, sensitivity};
+        if (miss < acceptedMiss)
+            return {true, direction, time, length(targetOverGroundAt(e, time)), corrected};
+        if (!trusted)
+            break;
+        time = corrected.flightTime;
+        direction = corrected.direction;
+    }
+    return {false, {0, 0, 0}, 0, 0, {}};
+}
+
 } // namespace
 
 Intercept findIntercept(const Engagement& e)
 {
-    Search s{e, {false, {0, 0, 0}, 0, 0}, INFINITY};
+    Search s{e, {false, {0, 0, 0}, 0, 0, {}}, INFINITY, {}};
     return earliestIntercept(s);
 }
 
-Intercept interceptNear(const Engagement& e, const AimHint& last, double since)
+Intercept interceptNear(const Engagement& e, const AimHint& hint)
 {
-    // The last shot missed by nothing: at the same moment it is tried first
-    // without sensitivities, as it may still hit.
-    Search search{e, {false, {0, 0, 0}, 0, 0}, since == 0 ? 0.0 : INFINITY};
-    const double carried = last.flightTime + since * last.flightTimeRate;
-    const double time = carried > 0 && carried <= maxFlightTime ? carried : last.flightTime;
-    const Vector3 direction = last.direction + since * last.directionRate;
-    Sample s = search.at(time, shooterVelocityInAir(e) + (e.muzzleSpeed / length(direction)) * direction);
+    const Intercept following = chordShots(e, hint.flightTime, hint.direction, hint.sensitivity);
+    if (following.found)
+        return following;
+    Search search{e, {false, {0, 0, 0}, 0, 0, {}}, INFINITY, hint.sensitivity};
+    Sample s = search.at(hint.flightTime, shooterVelocityInAir(e) + e.muzzleSpeed * hint.direction);
     for (int i = 0; i < nearSteps && s.known && !search.hit() && s.rate < 0; ++i) {
         const double next = s.time - s.excess / s.rate;
         if (!(next > 0 && next <= maxFlightTime))

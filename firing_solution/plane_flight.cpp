@@ -26,22 +26,26 @@ constexpr int maxSteps = 10000;
 template <std::size_t N>
 using Points = std::array<PlanePoint, N>;
 
-// A fixed fraction of the faster of the two time scales, 1/(k|v|) (drag)
-// and |v|/g (gravity).
-double stepFor(double k, const PlanePoint& round)
+double speedOf(const PlanePoint& round)
 {
-    const double speed = std::sqrt(round.vx * round.vx + round.vy * round.vy);
+    return std::sqrt(round.vx * round.vx + round.vy * round.vy);
+}
+
+// A fixed fraction of the faster of the two time scales, 1/(k|v|) (drag)
+// and |v|/g (gravity), at the round's speed.
+double stepFor(double k, double speed)
+{
     const double rate = k * speed + gravity / std::max(speed, slowestScaleSpeed);
     return 1.0 / (stepsPerTimeScale * rate);
 }
 
-// The rates of the round and of each sensitivity d, whose velocity part
-// changes as the drag's derivative along it: -k (|v| dv + (v.dv)/|v| v).
+// The rates of the round, at `speed`, and of each sensitivity d, whose
+// velocity part changes as the drag's derivative along it:
+// -k (|v| dv + (v.dv)/|v| v).
 template <std::size_t N>
-Points<N> rates(double k, const Points<N>& s)
+Points<N> rates(double k, const Points<N>& s, double speed)
 {
     const PlanePoint& r = s[0];
-    const double speed = std::sqrt(r.vx * r.vx + r.vy * r.vy);
     const double drag = k * speed;
     Points<N> d;
     d[0] = {r.vx, r.vy, -drag * r.vx, -drag * r.vy - gravity};
@@ -76,9 +80,16 @@ PlanePoint weighted(const PlanePoint& a, const PlanePoint& b, const PlanePoint& 
 }
 
 template <std::size_t N>
-Points<N> rk4Step(double k, const Points<N>& s, double h)
+Points<N> rates(double k, const Points<N>& s)
 {
-    const Points<N> d1 = rates(k, s);
+    return rates(k, s, speedOf(s[0]));
+}
+
+// One step from `s`, whose round flies at `speed`.
+template <std::size_t N>
+Points<N> rk4Step(double k, const Points<N>& s, double speed, double h)
+{
+    const Points<N> d1 = rates(k, s, speed);
     const Points<N> d2 = rates(k, advanced(s, d1, h / 2));
     const Points<N> d3 = rates(k, advanced(s, d2, h / 2));
     const Points<N> d4 = rates(k, advanced(s, d3, h));
@@ -94,15 +105,16 @@ bool flyTo(double k, Points<N>& s, double time)
 {
     double t = 0;
     for (int i = 0; i < maxSteps; ++i) {
-        const double h = stepFor(k, s[0]);
+        const double speed = speedOf(s[0]);
+        const double h = stepFor(k, speed);
         const double remaining = time - t;
         // The last step lands on `time`; one that would leave a sliver
         // takes it in.
         if (!(1.25 * h < remaining)) {
-            s = rk4Step(k, s, remaining);
+            s = rk4Step(k, s, speed, remaining);
             return true;
         }
-        s = rk4Step(k, s, h);
+        s = rk4Step(k, s, speed, h);
         t = t + h;
     }
     return false;

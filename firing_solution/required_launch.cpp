@@ -34,11 +34,19 @@ Vector3 horizontalToward(Vector3 v, Vector3 otherwise)
 
 } // namespace
 
+Vector3 moved(const LaunchSensitivity& s, Vector3 launchChange)
+{
+    const Vector3 h = s.horizontal, sideways{-h.v3, 0, h.v1};
+    const double along = dot(launchChange, h), rising = launchChange.v2;
+    return (s.xByVx * along + s.xByVy * rising) * h + (s.yByVx * along + s.yByVy * rising) * up +
+           (s.acrossByAcross * dot(launchChange, sideways)) * sideways;
+}
+
 RequiredLaunch requiredLaunch(const Engagement& e, double time, Vector3 launch, int flights)
 {
     const double k = e.dragCoefficient;
     const Vector3 goal = targetAt(e, time);
-    RequiredLaunch r{time, launch, {0, 0, 0}, 0, 0, INFINITY, false, false};
+    RequiredLaunch r{time, launch, {0, 0, 0}, 0, 0, INFINITY, false, false, {}};
     for (int i = 0; i < flights; ++i) {
         // The launch's own plane: its horizontal direction (the goal's where
         // it is vertical) and the horizontal one across it.
@@ -72,6 +80,7 @@ RequiredLaunch requiredLaunch(const Engagement& e, double time, Vector3 launch, 
         r.speed = length(relative);
         r.speedRate = dot(relative, r.launchRate) / r.speed;
         r.miss = length(residual);
+        r.sensitivity = {horizontal, a.x, a.y, b.x, b.y, gain};
         r.known = std::isfinite(r.speed) && std::isfinite(r.speedRate) && r.speed > 0;
         // Settled where the correction is small against the launch, or its
         // square against how far the speed is from the muzzle speed.
@@ -84,13 +93,19 @@ RequiredLaunch requiredLaunch(const Engagement& e, double time, Vector3 launch, 
     return r;
 }
 
-double missAt(const Engagement& e, double time, Vector3 launch)
+Shot shotAt(const Engagement& e, double time, Vector3 launch)
 {
     const Vector3 goal = targetAt(e, time);
     const Vector3 horizontal = horizontalToward(launch, goal);
     const PlainFlight f = fly(e.dragCoefficient, dot(launch, horizontal), launch.v2, time);
-    const double miss = length(f.round.x * horizontal + f.round.y * up - goal);
-    return f.flown && std::isfinite(miss) ? miss : INFINITY;
+    return {f.round.x * horizontal + f.round.y * up - goal, f.round.vx * horizontal + f.round.vy * up, f.flown};
+}
+
+double missAt(const Engagement& e, double time, Vector3 launch)
+{
+    const Shot s = shotAt(e, time, launch);
+    const double miss = length(s.miss);
+    return s.flown && std::isfinite(miss) ? miss : INFINITY;
 }
 
 Vector3 flatFireLaunch(const Engagement& e, double time)

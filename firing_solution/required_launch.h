@@ -9,6 +9,19 @@
 
 #include "engagement.h"
 
+// How the round's position at T moves as the launch changes, from one
+// flight: within the launch's vertical plane (its horizontal direction and
+// up) by the 2x2 sensitivities, across the plane by the gain of a turn.
+struct LaunchSensitivity {
+    Vector3 horizontal;      // unit, world axes
+    double xByVx, yByVx;     // d(x, y)/d(launch along horizontal)
+    double xByVy, yByVy;     // d(x, y)/d(launch up)
+    double acrossByAcross;   // sideways displacement per sideways launch speed, s
+};
+
+// The round's move at T for a small change of launch, world axes, m.
+Vector3 moved(const LaunchSensitivity& s, Vector3 launchChange);
+
 struct RequiredLaunch {
     double time;        // T, s
     Vector3 launch;     // V, world axes, m/s: the flown launch corrected to first order
@@ -18,11 +31,21 @@ struct RequiredLaunch {
     double miss;        // how far the last flown launch passed from the target at T, m
     bool known;         // false where no flight could be flown or solved for
     bool settled;       // the last correction was small: speed is good to about its square
+    LaunchSensitivity sensitivity; // of the last flight
 };
 
 // From the flight of `launch` (world axes) to `time`, flown again from the
 // corrected launch while the correction is large, `flights` times at most.
 RequiredLaunch requiredLaunch(const Engagement& e, double time, Vector3 launch, int flights);
+
+// A shot at `launch` flown without sensitivities to `time`: where it passes
+// the target then (round less target, m) and the round's velocity then
+// (m/s), both in the air's axes; `flown` is false where it cannot be flown.
+struct Shot {
+    Vector3 miss, velocity;
+    bool flown;
+};
+Shot shotAt(const Engagement& e, double time, Vector3 launch);
 
 // How far a shot at `launch` passes from the target at `time`, m; infinite
 // where it cannot be flown.

@@ -97,7 +97,7 @@ void start(Track& t, double id, double time, Vector3 position, double sigma)
     t.started = t.time = time;
     t.lastSample = t.position = position;
     t.velocity = t.acceleration = {0, 0, 0};
-    t.aimed = false;
+    t.aims.count = 0;
     t.covariance = {{{sigma * sigma, 0, 0},
                      {0, firstSpeed * firstSpeed, 0},
                      {0, 0, firstAcceleration * firstAcceleration}}};

@@ -13,7 +13,7 @@
 #pragma once
 
 #include "aiming/vectors.h"
-#include "intercept.h"
+#include "aim_history.h"
 
 #include <array>
 
@@ -46,11 +46,8 @@ struct Track {
     Vector3 lastSample; // m
     Vector3 position, velocity, acceleration;
     Covariance covariance;
-    // The last aim at the track, for the next to start from: whether there
-    // is one, the time it was for (s), and the answer and its rates.
-    bool aimed;
-    double aimedAt;
-    AimHint aim;
+    // The last aims at the track, for the next to start from.
+    AimHistory aims;
 };
 
 struct Tracker {

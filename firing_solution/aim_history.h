@@ -1,0 +1,30 @@
+// The last answers of aim for one track, for the next to start from: the
+// flight time and barrel direction move smoothly from frame to frame, so
+// the curve through the last three, carried to the next frame's time,
+// lands within millimetres of the next answer.
+#pragma once
+
+#include "intercept.h"
+
+#include <array>
+
+struct AimPoint {
+    double at;         // the time the answer was for, s
+    double flightTime; // s
+    Vector3 direction; // unit, world axes
+};
+
+struct AimHistory {
+    int count; // answers kept, newest last; 0: none to start from
+    std::array<AimPoint, 3> points;
+    LaunchSensitivity sensitivity; // of a flight near the newest
+};
+
+// Keeps an answer for `time` (where it leads the next search). One that followed from the kept ones joins
+// them; one found afresh (another intercept, perhaps) starts them anew; no
+// intercept leaves none.
+void remember(AimHistory& history, const Intercept& answer, bool followed, double time);
+
+// Where the kept answers lead at `time`: the polynomial through them (a
+// parabola through three), its flight time kept within the search's.
+AimHint carried(const AimHistory& history, double time);
