@@ -253,11 +253,12 @@ Intercept earliestIntercept(Search& search)
 }
 
 // Shots at the muzzle speed from (time, direction), each corrected from the
-// last one's miss through `sensitivity`: the barrel turned across itself
-// and the flight time changed so that, to first order, the round's move
-// and the target's cancel the miss. A shot that hits is the answer, and
-// its correction the start for the next search: kept as the answer, the
-// shots' misses would add up from frame to frame.
+// last one's miss through `sensitivity` while the correction is small: the
+// barrel turned across itself and the flight time changed so that, to
+// first order, the round's move and the target's cancel the miss. A shot
+// that hits is the answer, and its correction the start for the next
+// search (kept as the answer, the shots' misses would add up from frame to
+// frame); without a hit, the start is where the shots got to.
 Intercept chordShots(const Engagement& e, double time, Vector3 direction, const LaunchSensitivity& sensitivity)
 {
     const Vector3 air = shooterVelocityInAir(e);
@@ -291,7 +292,8 @@ Intercept chordShots(const Engagement& e, double time, Vector3 direction, const 
         time = corrected.flightTime;
         direction = corrected.direction;
     }
-    return {false, {0, 0, 0}, 0, 0, {}};
+    // No hit: where the shots got to.
+    return {false, {0, 0, 0}, 0, 0, {time, direction, sensitivity}};
 }
 
 } // namespace
@@ -307,8 +309,9 @@ Intercept interceptNear(const Engagement& e, const AimHint& hint)
     const Intercept following = chordShots(e, hint.flightTime, hint.direction, hint.sensitivity);
     if (following.found)
         return following;
+    const AimHint& from = following.next;
     Search search{e, {false, {0, 0, 0}, 0, 0, {}}, INFINITY, hint.sensitivity};
-    Sample s = search.at(hint.flightTime, shooterVelocityInAir(e) + e.muzzleSpeed * hint.direction);
+    Sample s = search.at(from.flightTime, shooterVelocityInAir(e) + e.muzzleSpeed * from.direction);
     for (int i = 0; i < nearSteps && s.known && !search.hit() && s.rate < 0; ++i) {
         const double next = s.time - s.excess / s.rate;
         if (!(next > 0 && next <= maxFlightTime))

@@ -16,7 +16,7 @@ constexpr double openingSlack = 1e-9;
 constexpr int openingSteps = 64;
 
 struct Bound {
-    double distance, speed; // R(t) and s(t)
+    double distance, speed; // R(t) and s(t), or F(t) and U(t)
 };
 
 Bound bound(double k, double launchSpeed, double t)
@@ -33,22 +33,47 @@ Bound bound(double k, double launchSpeed, double t)
     return {distance, terminal * (a + tanhTau) / (1.0 + a * tanhTau)};
 }
 
+// The falling bound F(t) and the bound on U then, its rate.
+Bound fallingBound(double k, double terminal, double largestRelative, double t)
+{
+    const double rate = std::sqrt(gravity * k); // k vt
+    double s = rate * t, from = 0, distance = 0, speed = largestRelative;
+    const double x = (largestRelative - terminal) / terminal;
+    if (x > 1) {
+        // U = vt (1 + tan(atan x - s)) falls to 2 vt at s1 = atan x - pi/4.
+        const double s1 = std::atan((x - 1) / (x + 1));
+        const double first = std::min(s, s1);
+        distance = (first + std::log(std::cos(first) + x * std::sin(first))) / k;
+        if (s <= s1)
+            return {distance, terminal * (1 + (x - std::tan(s)) / (1 + x * std::tan(s)))};
+        from = s1;
+        speed = 2 * terminal;
+    }
+    // dU/dt = -k U^2 / 2 from U1 = speed at s1: over the rest, t - t1 =
+    // (s - s1) / rate.
+    const double grown = 0.5 * k * speed * (s - from) / rate;
+    return {distance + 2 * std::log1p(grown) / k, speed / (1 + grown)};
+}
+
 } // namespace
 
 ReachWindow reachWindow(const Engagement& e, double from)
 {
     const double k = e.dragCoefficient;
-    const double S = e.muzzleSpeed + length(shooterVelocityInAir(e));
+    const Vector3 shooter = shooterVelocityInAir(e);
+    const double S = e.muzzleSpeed + length(shooter);
     double t = from;
-    for (int i = 0; i < openingSteps; ++i) {
+    bool opened = false;
+    for (int i = 0; i < openingSteps && !opened; ++i) {
         const Vector3 at = targetAt(e, t);
         const double distance = length(at);
         if (!std::isfinite(distance))
             return {false, 0};
         const Bound b = bound(k, S, t);
         const double gap = distance - b.distance;
-        if (!(gap > openingTolerance * distance + openingSlack))
-            return {true, t};
+        opened = !(gap > openingTolerance * distance + openingSlack);
+        if (opened)
+            break;
         // Over [t, maxFlightTime] the bound's rate is at most the larger of
         // its ends' (s(t) is monotonic), and the target's distance falls no
         // faster than its tangent line where it flies straight (the
@@ -65,5 +90,33 @@ ReachWindow reachWindow(const Engagement& e, double from)
         if (!(t <= maxFlightTime))
             return {false, 0};
     }
-    return {true, t};
+    const ReachWindow window{true, t};
+    // From where the window opens, the falling bound may still prove that
+    // the target stays out of reach for good; it moves the opening no
+    // later, so that where an intercept exists the search starts as the
+    // bound from the muzzle has it start.
+    const double terminal = k > 0 ? std::sqrt(gravity / k) : INFINITY;
+    if (!std::isfinite(terminal) || k * S * maxFlightTime < negligibleDrag)
+        return window;
+    // At launch |w| is at most |shooter + vt e2| + v0.
+    const Vector3 fall{0, terminal, 0};
+    const double largestRelative = length(shooter + fall) + e.muzzleSpeed;
+    for (int i = 0; i < openingSteps; ++i) {
+        const Vector3 fromFall = targetAt(e, t) + t * fall;
+        const double apart = length(fromFall);
+        const Bound f = fallingBound(k, terminal, largestRelative, t);
+        const double gap = apart - f.distance;
+        if (!(gap > openingTolerance * apart + openingSlack))
+            return window;
+        // As above: U(t) only falls, and the falling point moves at vt.
+        const double approach = e.path.straight ? -dot(fromFall, targetVelocityAt(e, t) + fall) / apart
+                                                : fastestTargetSpeed(e, t) + terminal;
+        const double closing = f.speed + approach;
+        if (!(closing > 0))
+            return {false, 0};
+        t = t + gap / closing;
+        if (!(t <= maxFlightTime))
+            return {false, 0};
+    }
+    return window;
 }

@@ -5,6 +5,20 @@
 //   R(t) = ln(cosh(tau) + (S/vt) sinh(tau)) / k,  tau = sqrt(g k) t,
 //   vt = sqrt(g/k);  R(t) = S t + g t^2 / 2 for k = 0.
 // A target farther than R(t) at every t cannot be met.
+//
+// Over long flights under drag gravity has turned the round down, and a
+// second bound holds it closer. Its velocity relative to the terminal
+// fall, w = v + vt e2 (vt = sqrt(g/k)), changes at -k|v|v - k vt^2 e2, so
+// that |w| = U never grows: dU/dt <= -k((U - vt)^2 + vt^2) while
+// U >= 2 vt, and <= -k U^2 / 2 below. So the round stays within
+//   F(t) = the integral of that bound on U
+// of the point that falls from the muzzle at vt: with s = sqrt(g k) t and
+// x = (U0 - vt)/vt, U0 the largest |w| at launch,
+//   F(t) = vt t + ln(cos s + x sin s) / k        while U >= 2 vt,
+//   F(t) = F(t1) + 2 ln(1 + k U1 (t - t1) / 2) / k  after (U1 = 2 vt, or
+//   U0 from the start where U0 < 2 vt).
+// A target that is farther than R(t) from the muzzle, or farther than F(t)
+// from that falling point, cannot be met at t.
 #pragma once
 
 #include "engagement.h"

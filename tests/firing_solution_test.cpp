@@ -434,6 +434,22 @@ TEST_F(FiringSolutionTest, AnswersAtTheEdgeOfReachAndNotBeyond)
             }
         }
     }
+    // Under drag, straight up at a target above that climbs at the round's
+    // speed when they meet at 2 s (still faster than the terminal speed):
+    // the round only touches it there, and 5 cm higher it cannot.
+    for (const double margin : {-0.05, 0.05}) {
+        const double k = 0.002, muzzle = 600, touch = 2.0;
+        const FlightState met = fly(Ballistics{k}, {0, muzzle, 0}, touch).back();
+        const Vec3 start = met.position - touch * met.velocity + Vec3{0, margin, 0};
+        const Solution s = solve({start.x1, start.x2, start.x3, met.velocity.x1, met.velocity.x2, met.velocity.x3,
+                                  0, 0, 0, k, muzzle});
+        EXPECT_EQ(s.found, margin < 0) << margin << " m above the touching target";
+        if (s.found) {
+            const Case c{start, met.velocity, {}, k, muzzle, {}, {0, 0, 0, 1}, touch};
+            EXPECT_LT(fireReference(c, s).distance, hitTolerance);
+            EXPECT_NEAR(s.flightTime, touch, 0.05);
+        }
+    }
     // Straight up at a target receding upward at v0 - c from height H: the
     // round meets it where H + (v0 - c) T = v0 T - g T^2 / 2, at T1 and at
     // 2c/g - T1 > 30 s, so T1 is the first intercept.

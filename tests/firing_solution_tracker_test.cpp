@@ -251,9 +251,12 @@ TEST_F(TrackerTest, FollowsAChangeOfManoeuvreWithinHalfASecond)
 }
 
 // aim starts from the track's last aim; frame after frame its answer is
-// solve's on the same estimate: the same intercept, within the accuracy.
-// Targets in turns of up to 9 g tracked at 60 Hz for 3 s, aimed at every
-// frame from a moving shooter, in a wind.
+// solve's on the same estimate: the same intercept, within the accuracy,
+// and none where solve has none. Targets in turns of up to 9 g tracked at
+// 60 Hz for 3 s, aimed at every frame from a moving shooter, in a wind;
+// and targets whose turn takes them out of the heavy gun's reach, whose
+// earliest intercept then grazes the reach's edge frame after frame before
+// it is gone.
 TEST_F(TrackerTest, AimsFrameByFrameAsSolveDoesOnTheSameEstimate)
 {
     prepareR(0.1, 0.2, 0, std::sqrt(1 - 0.05));
@@ -283,6 +286,45 @@ TEST_F(TrackerTest, AimsFrameByFrameAsSolveDoesOnTheSameEstimate)
     }
     std::printf("%d of %d frames answered, each as solve answers\n", answers, frames);
     EXPECT_GT(answers, frames / 2);
+
+    // Targets 2 km out and 500 m up, closing at 300 m/s and turning away,
+    // from a shooter at 200 m/s: at 5 g the flight time climbs from 4.9 s
+    // and the target is gone within 0.2 s. Near the edge a hit's direction
+    // is ill-conditioned (two intercepts merge), so each answer is judged
+    // by the reference round on the estimate it was given.
+    prepareR(0, 0, 0, 1);
+    setWind({0, 0, 0});
+    const double inf = std::numeric_limits<double>::infinity();
+    const double k = 0.002, v0 = 600;
+    const Vec3 shooter{200, 0, 0};
+    for (const double g : {4.5, 4.8, 5.0}) {
+        const TruePath away{{{2000, 500, 0}, {-300, 0, 0}, {0, 0, -g * 9.81}}, inf, inf};
+        const double id = 950 + g;
+        int answers = 0, frames = 0;
+        for (int f = 0; f <= 120; ++f, ++frames) {
+            const double t = f / 60.0;
+            const Vec3 p = away.at(t).position;
+            results("track", {id, t, p.x1, p.x2, p.x3});
+            const std::vector<double> e = results("predict", {id, t});
+            const Solution aimed = solve("aim", {id, t, 0, 0, 0, 0, 0, 0, k, v0, shooter.x1, shooter.x2, shooter.x3});
+            const Solution solved = solve({e[0], e[1], e[2], e[3], e[4], e[5], 0, 0, 0, k, v0, shooter.x1,
+                                           shooter.x2, shooter.x3, e[6], e[7], e[8]});
+            ASSERT_EQ(aimed.found, solved.found) << g << " g, frame " << f;
+            if (!aimed.found)
+                continue;
+            ++answers;
+            EXPECT_NEAR(aimed.flightTime, solved.flightTime, 1e-3) << g << " g, frame " << f;
+            const ClosestApproach a =
+                closestApproach(Ballistics{k}, shooter + v0 * aimDirection({aimed.azimuth, aimed.elevation}),
+                                Target{{e[0], e[1], e[2]}, {e[3], e[4], e[5]}, {e[6], e[7], e[8]}}, 60.0);
+            EXPECT_LT(a.distance, hitTolerance) << g << " g, frame " << f;
+            EXPECT_NEAR(a.time, aimed.flightTime, 1e-3) << g << " g, frame " << f;
+        }
+        std::printf("leaving the reach at %g g: %d of %d frames answered, each hits as solve's\n", g, answers,
+                    frames);
+        EXPECT_GT(answers, 5) << g << " g";
+        EXPECT_LT(answers, frames) << g << " g";
+    }
 }
 
 // The track's rules: the first sample reads no velocity; a sample no later

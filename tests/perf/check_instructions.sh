@@ -2,8 +2,9 @@
 # Usage: check_instructions.sh BUILD_DIR [--update]
 # Counts, with callgrind, the instructions of a Torvane frame, of each
 # aiming call (Quessar's two and FiringSolution.solve, at a straight and a
-# turning target) and of a frame of FiringSolution.track and aim, under PUC
-# Lua 5.1 (the counts repeat exactly from run to run)
+# turning target and at one out of reach), of a frame of FiringSolution.track and aim and of the
+# frames that near the edge of the reach, under PUC Lua 5.1 (the counts
+# repeat exactly from run to run)
 # and fails when one has grown more than 3% over the figure in
 # instructions.txt. --update writes the figures measured now.
 set -euo pipefail
@@ -17,11 +18,12 @@ units() { # case n
 }
 
 declare -A runs=([torvaneFrame]=100 [calcAzAndEl]=10000 [calcAzAndElDirect]=10000 [solve]=1000 [solveTurning]=1000
-  [trackAndAim]=1000)
+  [solveTurningOutOfReach]=1000 [trackAndAim]=1000 [reachEdge]=10)
 if [ "${2:-}" = "--update" ]; then
   {
     echo "# Instructions per unit under PUC Lua 5.1 (callgrind); tests/perf/check_instructions.sh checks them."
-    for case in torvaneFrame calcAzAndEl calcAzAndElDirect solve solveTurning trackAndAim; do
+    for case in torvaneFrame calcAzAndEl calcAzAndElDirect solve solveTurning solveTurningOutOfReach trackAndAim \
+      reachEdge; do
       echo "$case $(units "$case" "${runs[$case]}")"
     done
   } >"$figures"

@@ -1,8 +1,10 @@
 -- Usage: lua5.1 units.lua BUILD_DIR CASE N
 -- Runs N units of CASE, for counting instructions: a Torvane frame of 20
 -- contacts over the stand-in host, one calcAzAndEl, calcAzAndElDirect or
--- FiringSolution.solve call (at a straight or a turning target), or a
--- frame of FiringSolution.track and aim at a turning target. With N = 0 it
+-- FiringSolution.solve call (at a straight or a turning target, or one
+-- out of reach), a frame
+-- of FiringSolution.track and aim at a turning target, or the frames of a
+-- target that nears the edge of the reach. With N = 0 it
 -- does all the set-up and no unit.
 local build, case, n = arg[1], arg[2], tonumber(arg[3])
 assert(package.loadlib(build .. "/libCockpitBase.so", "luaopen_CockpitBase"))().setUpdateLog(false)
@@ -44,12 +46,30 @@ local units = {
     solveTurning = function()
         FiringSolution.solve(1200, 300, -400, -150, 10, 60, 0.5, -1, 2, 0.0008, 850, 80, 0, 20, -18.2, 0, -45.5)
     end,
+    -- A target the heavy gun cannot reach: 2 km out and 500 m up, circling
+    -- at 5 g at 150 m/s, within 1.5 km at times.
+    solveTurningOutOfReach = function()
+        FiringSolution.solve(2000, 500, 0, 0, 0, 150, 0, 0, 0, 0.002, 600, 0, 0, 0, -49.05, 0, 0)
+    end,
     -- A frame at 60 Hz: the next position of a target in a level 5 g turn
     -- at 250 m/s, tracked since before the first unit, then the aim at it.
     trackAndAim = function(i)
         local t = i / 60
         FiringSolution.track(1, t, turningAt(t))
         FiringSolution.aim(1, t, 0, 0, 0, 0.5, -1, 2, 0.0008, 850, 80, 0, 20)
+    end,
+    -- The 30 frames at 60 Hz in which a target 2 km out, closing at 300 m/s
+    -- and turning away at 4.8 g, nears the edge of the heavy gun's reach,
+    -- tracked afresh: the warm start where the intercept grazes the edge.
+    reachEdge = function(i)
+        local id = 100 + i
+        for f = 0, 30 do
+            local t = f / 60
+            local w = 4.8 * 9.81 / 300
+            FiringSolution.track(id, t, 2000 - 300 * math.sin(w * t) / w, 500, -300 * (1 - math.cos(w * t)) / w)
+            FiringSolution.aim(id, t, 0, 0, 0, 0, 0, 0, 0.002, 600, 200, 0, 0)
+        end
+        FiringSolution.forget(id)
     end,
 }
 -- The collector stops after the set-up: where its steps fall depends on
