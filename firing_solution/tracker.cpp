@@ -10,6 +10,15 @@ namespace {
 // positions of 0.5 m standard error at 60 Hz the filter then averages over
 // about a second and a half.
 constexpr double jerkNoise = 1.0;
+// Exact positions (sigma 0) are the model's own motion wherever it holds,
+// so their estimate should rest on the last few samples, a fraction of a
+// second, whatever the rate; but the filter's memory in samples grows as
+// they come further apart (at 5 Hz a turn begun was followed within 0.5 m
+// only after 1.5 s). Before an exact sample that comes more than this
+// after the last, s, what the estimate carries is made the less certain by
+// (dt / exactInterval)^2: then a turn begun is followed from about 0.5 s
+// on at any rate, and at 60 Hz and faster nothing changes.
+constexpr double exactInterval = 1.0 / 60.0;
 // What is known of a new track's velocity and acceleration, per axis: any
 // aircraft's, m/s and m/s^2.
 constexpr double firstSpeed = 1e3;
@@ -145,7 +154,14 @@ TrackEstimate feed(Tracker& tracker, double id, double time, Vector3 position, d
     const double dt = time - t.time;
     const Transition m = transition(turnRate(t), dt);
     carry(m, t.position, t.velocity, t.acceleration);
-    Covariance p = predictedCovariance(m, t.covariance, dt);
+    Covariance carried = t.covariance;
+    if (sigma == 0 && dt > exactInterval) {
+        const double fade = (dt / exactInterval) * (dt / exactInterval);
+        for (auto& row : carried)
+            for (double& x : row)
+                x = fade * x;
+    }
+    Covariance p = predictedCovariance(m, carried, dt);
     // The position measured on each axis, with error sigma: the gain and
     // the covariance's update are the same for all three.
     const double innovationVariance = p[0][0] + sigma * sigma;

@@ -226,27 +226,34 @@ TEST_F(TrackerTest, AimsHitTurningTargetsFromTheirSampledPositions)
 }
 
 // A 5 g turn reversed, and a 5 g turn begun from straight flight, exact
-// positions at 60 Hz: half a second later the aim hits within a metre.
-TEST_F(TrackerTest, FollowsAChangeOfManoeuvreWithinHalfASecond)
+// positions: at 60 and 20 Hz half a second later the aim hits within a
+// metre; at 5 Hz (two samples in half a second) a second later within
+// half a metre.
+TEST_F(TrackerTest, FollowsAChangeOfManoeuvre)
 {
     prepareR(0, 0, 0, 1);
+    struct Rate {
+        double hz, after, limit; // samples a second; s after the change; m
+    };
     std::mt19937_64 random(37);
     double id = 500;
-    for (const bool reversal : {true, false}) {
-        double worst = 0;
-        for (int i = 0; i < 40; ++i) {
-            TruePath path = turningTarget(random, 0, 2.5);
-            const Vec3 v = path.start.velocity;
-            Vec3 across = randomUnit(random);
-            across = across - (dot(across, v) / dot(v, v)) * v;
-            path.start.acceleration = (5 * 9.81 / norm(across)) * across;
-            (reversal ? path.reverses : path.turns) = 2.0;
-            const double last = feedTrack(++id, path, {60, 0, false, false}, 2.5, random);
-            worst = std::max(worst, aimMiss(id, path, last).first);
+    for (const Rate rate : {Rate{60, 0.5, 1.0}, Rate{20, 0.5, 1.0}, Rate{5, 1.0, 0.5}}) {
+        for (const bool reversal : {true, false}) {
+            double worst = 0;
+            for (int i = 0; i < 40; ++i) {
+                TruePath path = turningTarget(random, 0, 2 + rate.after);
+                const Vec3 v = path.start.velocity;
+                Vec3 across = randomUnit(random);
+                across = across - (dot(across, v) / dot(v, v)) * v;
+                path.start.acceleration = (5 * 9.81 / norm(across)) * across;
+                (reversal ? path.reverses : path.turns) = 2.0;
+                const double last = feedTrack(++id, path, {rate.hz, 0, false, false}, 2 + rate.after, random);
+                worst = std::max(worst, aimMiss(id, path, last).first);
+            }
+            const char* change = reversal ? "a turn reversed" : "a turn begun";
+            EXPECT_LT(worst, rate.limit) << change << " at " << rate.hz << " Hz";
+            std::printf("%s at %g Hz: worst miss %.3g m %g s later\n", change, rate.hz, worst, rate.after);
         }
-        EXPECT_LT(worst, 1.0) << (reversal ? "reversed" : "begun from straight flight");
-        std::printf("%s: worst miss %.3g m half a second later\n", reversal ? "a reversed turn" : "a turn begun",
-                    worst);
     }
 }
 
