@@ -126,7 +126,9 @@ end
 
 -- The same turning targets tracked from their exact positions at 60 Hz:
 -- aim's cases. Each case feeds its track (the case's id) the second before
--- it is timed; then each call is a frame: the next sample, and aim.
+-- its frames, whose positions it computes beforehand; then each call is a
+-- frame: the next sample, and aim.
+local framesTimed = 50
 local function turningTargetAt(c, t)
     local speed = math.sqrt(c[4] * c[4] + c[6] * c[6])
     if speed == 0 then
@@ -137,21 +139,25 @@ local function turningTargetAt(c, t)
     local u1, u3 = c[4] / speed, c[6] / speed
     return c[1] + along * u1 - across * u3, c[2], c[3] + along * u3 + across * u1
 end
-local frameOf = {}
+local frameOf, samplesOf = {}, {}
 local function feedTrack(i)
     local c = turningGrid[i]
     for s = -60, 0 do
         local x, y, z = turningTargetAt(c, s / 60)
         FiringSolution.track(i, s / 60, x, y, z)
     end
-    frameOf[i] = 0
+    local samples = {}
+    for f = 1, framesTimed do
+        samples[f] = { f / 60, turningTargetAt(c, f / 60) }
+    end
+    frameOf[i], samplesOf[i] = 0, samples
 end
 local function aimFrame(c, i)
-    local frame = frameOf[i] + 1
+    local frame = frameOf[i] % framesTimed + 1
     frameOf[i] = frame
-    local t = frame / 60
-    local x, y, z = turningTargetAt(c, t)
-    FiringSolution.track(i, t, x, y, z)
+    local s = samplesOf[i][frame]
+    local t = s[1]
+    FiringSolution.track(i, t, s[2], s[3], s[4])
     return FiringSolution.aim(i, t, 0, 0, 0, c[7], c[8], c[9], c[10], c[11], c[12], c[13], c[14])
 end
 
@@ -164,7 +170,7 @@ solveGrids = {
     { name = "long grid", cases = longGrid, call = solveOf, together = true },
     { name = "benchmark grid, turning at 5 g", cases = turningGrid, call = solveOf },
     { name = "benchmark grid, turning at 5 g, a frame at 60 Hz (track and aim)", cases = turningGrid,
-      function_ = "aim", prepare = feedTrack, call = aimFrame },
+      function_ = "aim", prepare = feedTrack, call = aimFrame, frames = framesTimed },
 }
 
 -- One call of each case of `grid` in turn; `first`..`last` picks a part of it.
@@ -188,6 +194,17 @@ function solveCase(g, i)
         grid.prepare(i)
     end
     return callsOver(grid, i, i)
+end
+-- Case `i` of grid `g` from its start, one call at a time: each call
+-- returns the call's flight time (nil: out of reach).
+function solveFrames(g, i)
+    local grid = solveGrids[g]
+    local call, c = grid.call, grid.cases[i]
+    grid.prepare(i)
+    return function()
+        local _, _, _, flightTime = call(c, i)
+        return flightTime
+    end
 end
 function solveFlightTime(g, i)
     local grid = solveGrids[g]

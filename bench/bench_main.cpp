@@ -282,9 +282,49 @@ void printSummary()
     std::printf("%s, FiringSolution.track: %.1f ns a sample (a 5 g turn at 60 Hz)\n", LUA_ENGINE, perUnit["track"]);
 }
 
+struct Timed {
+    double time; // us
+    int index;
+    int frame;         // 0: a call of a case without frames
+    double flightTime; // 0: out of reach
+    bool follows;      // a frame after one that answered
+};
+
+// The flight time a Lua call left on the stack's top, popped; 0 where none.
+double poppedFlightTime()
+{
+    const double flightTime = lua_isnumber(L, -1) ? lua_tonumber(L, -1) : 0.0;
+    lua_pop(L, 1);
+    return flightTime;
+}
+
+// A case of frames (a track fed and aimed at, frame by frame), each frame
+// timed alone: the fastest of `repetitions` runs from the case's start.
+std::vector<Timed> framesOfCase(int g, int i, int frames, int repetitions)
+{
+    std::vector<Timed> timed(frames, Timed{INFINITY, i, 0, 0, false});
+    for (int r = 0; r < repetitions; ++r) {
+        lua_getglobal(L, "solveFrames");
+        lua_pushinteger(L, g);
+        lua_pushinteger(L, i);
+        lua_call(L, 2, 1);
+        for (int f = 0; f < frames; ++f) {
+            lua_pushvalue(L, -1);
+            const auto start = std::chrono::steady_clock::now();
+            lua_call(L, 0, 1);
+            const std::chrono::duration<double, std::micro> spent = std::chrono::steady_clock::now() - start;
+            const bool follows = f > 0 && timed[f - 1].flightTime > 0;
+            timed[f] = {std::min(timed[f].time, spent.count()), i, f + 1, poppedFlightTime(), follows};
+        }
+        lua_pop(L, 1);
+    }
+    return timed;
+}
+
 // Each case of each FiringSolution.solve grid timed alone (the fastest of
-// several repetitions): the median, the worst answer for flights to 10 s
-// and to 30 s, and the median of the targets out of reach.
+// several repetitions), or each frame of a grid of frames: the median, the
+// worst answer for flights to 10 s and to 30 s, and the median of the
+// targets out of reach.
 void printSolveDistribution()
 {
     constexpr int solves = 50, repetitions = 7;
@@ -303,24 +343,27 @@ void printSolveDistribution()
         const bool together = lua_toboolean(L, -1);
         lua_getfield(L, -4, "function_");
         const std::string function = lua_isstring(L, -1) ? lua_tostring(L, -1) : "solve";
-        lua_pop(L, 6);
-        struct Timed {
-            double time;
-            int index;
-            double flightTime; // 0: out of reach
-        };
+        lua_getfield(L, -5, "frames");
+        const int frames = static_cast<int>(lua_tointeger(L, -1));
+        lua_pop(L, 7);
         std::vector<Timed> all, unreached;
         for (int i = 1; i <= count; ++i) {
+            if (frames > 0) {
+                for (const Timed& t : framesOfCase(g, i, frames, repetitions)) {
+                    all.push_back(t);
+                    if (t.flightTime == 0)
+                        unreached.push_back(t);
+                }
+                continue;
+            }
             lua_getglobal(L, "solveFlightTime");
             lua_pushinteger(L, g);
             lua_pushinteger(L, i);
             lua_call(L, 2, 1);
-            const double flightTime = lua_isnumber(L, -1) ? lua_tonumber(L, -1) : 0.0;
-            lua_pop(L, 1);
+            const double flightTime = poppedFlightTime();
             double fastest = INFINITY;
             for (int r = 0; r < repetitions; ++r) {
-                // Each repetition from the case's start (a track fed
-                // afresh), outside the time.
+                // Each repetition from the case's start, outside the time.
                 lua_getglobal(L, "solveCase");
                 lua_pushinteger(L, g);
                 lua_pushinteger(L, i);
@@ -331,7 +374,7 @@ void printSolveDistribution()
                 const std::chrono::duration<double, std::micro> spent = std::chrono::steady_clock::now() - start;
                 fastest = std::min(fastest, spent.count() / solves);
             }
-            all.push_back({fastest, i, flightTime});
+            all.push_back({fastest, i, 0, flightTime, false});
             if (together)
                 everyCase.push_back(fastest);
             if (flightTime == 0)
@@ -341,18 +384,44 @@ void printSolveDistribution()
         std::sort(all.begin(), all.end(), byTime);
         std::sort(unreached.begin(), unreached.end(), byTime);
         const auto worstUpTo = [&](double longest) {
-            Timed worst{0, 0, 0};
+            Timed worst{0, 0, 0, 0, false};
             for (const Timed& t : all)
                 if (t.flightTime > 0 && t.flightTime <= longest && t.time > worst.time)
                     worst = t;
             return worst;
         };
+        // Frames apart: those that follow an answer (the warm start's), the
+        // first answers (a search, as solve's), and those out of reach.
+        const auto summary = [&](const char* what, bool answered, bool follows) {
+            std::vector<double> times; // in order: `all` is sorted
+            for (const Timed& t : all)
+                if ((t.flightTime > 0) == answered && (!answered || t.follows == follows) &&
+                    (!answered || t.flightTime <= 10))
+                    times.push_back(t.time);
+            const auto at = [&](double fraction) {
+                return times.empty() ? 0.0 : times[static_cast<std::size_t>(fraction * (times.size() - 1))];
+            };
+            std::printf("    %s: %zu frames, median %.2f us, 99th percentile %.1f us, worst %.1f us\n", what,
+                        times.size(), at(0.5), at(0.99), at(1));
+        };
+        const auto where = [](const Timed& t) {
+            return "case " + std::to_string(t.index) + (t.frame > 0 ? ", frame " + std::to_string(t.frame) : "");
+        };
         const Timed to10 = worstUpTo(10), to30 = worstUpTo(30);
-        std::printf("%s, FiringSolution.%s over the %s (%d cases): median %.2f us; worst answer to 10 s %.1f us "
-                    "(case %d), to 30 s %.1f us (case %d); %zu out of reach, median %.2f us, worst %.1f us\n",
-                    LUA_ENGINE, function.c_str(), name.c_str(), count, all[all.size() / 2].time, to10.time, to10.index, to30.time,
-                    to30.index, unreached.size(), unreached.empty() ? 0.0 : unreached[unreached.size() / 2].time,
+        const std::string units = frames > 0 ? std::to_string(count) + " cases of " + std::to_string(frames) + " frames"
+                                             : std::to_string(count) + " cases";
+        const std::string calls = frames > 0 ? "frames" : "cases";
+        std::printf("%s, FiringSolution.%s over the %s (%s): median %.2f us; worst answer to 10 s %.1f us "
+                    "(%s), to 30 s %.1f us (%s); %zu %s out of reach, median %.2f us, worst %.1f us\n",
+                    LUA_ENGINE, function.c_str(), name.c_str(), units.c_str(), all[all.size() / 2].time, to10.time,
+                    where(to10).c_str(), to30.time, where(to30).c_str(), unreached.size(), calls.c_str(),
+                    unreached.empty() ? 0.0 : unreached[unreached.size() / 2].time,
                     unreached.empty() ? 0.0 : unreached.back().time);
+        if (frames > 0) {
+            summary("answers to 10 s after an answer", true, true);
+            summary("first answers to 10 s (a search)", true, false);
+            summary("out of reach", false, false);
+        }
     }
     std::sort(everyCase.begin(), everyCase.end());
     std::printf("%s, FiringSolution.solve over the benchmark and long grids together (%zu cases): median %.2f us\n",
