@@ -1,25 +1,12 @@
 #include "cockpit_api.h"
 
-#include <cstring>
+#include "common/entry_point.h"
 
 #ifdef _WIN32
 #include <windows.h>
 #else
 #include <dlfcn.h>
 #endif
-
-namespace {
-
-// Function and data pointers are the same size on every platform we build
-// for; copying the bits avoids a cast between unrelated function types.
-template <typename Entry>
-void bindEntry(Entry& field, const void* address)
-{
-    static_assert(sizeof field == sizeof address);
-    std::memcpy(&field, &address, sizeof field);
-}
-
-} // namespace
 
 #ifdef _WIN32
 
@@ -29,10 +16,10 @@ CockpitApi resolveCockpitApi()
     HMODULE host = GetModuleHandleW(cockpitLibraryName);
     if (host == nullptr)
         return api;
-    FARPROC get = GetProcAddress(host, getParameterHandleSymbol);
-    FARPROC update = GetProcAddress(host, updateParameterWithNumberSymbol);
-    bindEntry(api.getParameterHandle, reinterpret_cast<const void*>(get));
-    bindEntry(api.updateParameterWithNumber, reinterpret_cast<const void*>(update));
+    api.getParameterHandle =
+        entryAs<decltype(api.getParameterHandle)>(GetProcAddress(host, getParameterHandleSymbol));
+    api.updateParameterWithNumber =
+        entryAs<decltype(api.updateParameterWithNumber)>(GetProcAddress(host, updateParameterWithNumberSymbol));
     return api;
 }
 
@@ -48,8 +35,9 @@ CockpitApi resolveCockpitApi()
     void* host = dlopen(cockpitLibraryName, RTLD_NOLOAD | RTLD_LAZY);
     if (host == nullptr)
         return api;
-    bindEntry(api.getParameterHandle, dlsym(host, getParameterHandleSymbol));
-    bindEntry(api.updateParameterWithNumber, dlsym(host, updateParameterWithNumberSymbol));
+    api.getParameterHandle = entryAs<decltype(api.getParameterHandle)>(dlsym(host, getParameterHandleSymbol));
+    api.updateParameterWithNumber =
+        entryAs<decltype(api.updateParameterWithNumber)>(dlsym(host, updateParameterWithNumberSymbol));
     dlclose(host);
     return api;
 }

@@ -3,9 +3,9 @@
 // up by name in a stand-in loaded by path (dlsym, GetProcAddress).
 #pragma once
 
+#include "common/entry_point.h"
 #include "host_standin/cockpit_standin.h"
 
-#include <cstring>
 #include <string>
 
 struct StandinControl {
@@ -23,8 +23,7 @@ template <typename Function, typename Lookup>
 void bindStandinEntry(Function& entry, const char* name, Lookup& lookup, std::string& missing)
 {
     void* address = lookup(name);
-    static_assert(sizeof entry == sizeof address);
-    std::memcpy(&entry, &address, sizeof entry);
+    entry = entryAs<Function>(address);
     if (address == nullptr)
         missing += std::string(missing.empty() ? "" : ", ") + name;
 }

@@ -2,23 +2,19 @@
 // delete (its C++ runtime is linked in, so nothing outside can replace them)
 // count what is live and fail the allocation the loading program asks for.
 #include "allocation_control.h"
+#include "common/entry_point.h"
 
 #include <windows.h>
 
 #include <cstdlib>
-#include <cstring>
 #include <new>
 
 namespace {
 
 AllocationControl* control()
 {
-    static AllocationControl* const found = [] {
-        FARPROC address = GetProcAddress(GetModuleHandleW(nullptr), allocationControlSymbol);
-        AllocationControl* c = nullptr;
-        std::memcpy(&c, &address, sizeof c);
-        return c;
-    }();
+    static AllocationControl* const found =
+        entryAs<AllocationControl*>(GetProcAddress(GetModuleHandleW(nullptr), allocationControlSymbol));
     return found;
 }
 

@@ -18,10 +18,7 @@ inline Function entry(HMODULE library, const char* name)
 {
     FARPROC address = GetProcAddress(library, name);
     EXPECT_NE(address, nullptr) << "entry point " << name;
-    Function function;
-    static_assert(sizeof function == sizeof address);
-    std::memcpy(&function, &address, sizeof function);
-    return function;
+    return entryAs<Function>(address);
 }
 
 // The stand-in host, loaded by path and read through its control interface.
