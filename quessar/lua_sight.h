@@ -2,7 +2,7 @@
 // prepareR, which sets the library's own sight matrix.
 #pragma once
 
-#include "lua_vector.h"
+#include "aiming/lua_vector.h"
 
 // prepareR(x, y, z, w): the body's orientation quaternion, vector part first.
 int prepareR(lua_State* L);

@@ -1,6 +1,6 @@
 // The Lua module "Quessar": prepareR sets the sight's orientation, the two
 // calc functions aim with it.
-#include "aiming_solutions.h"
+#include "aiming/aiming_solutions.h"
 #include "common/lua_module_export.h"
 #include "lua_sight.h"
 
