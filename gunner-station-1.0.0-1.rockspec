@@ -1,6 +1,6 @@
--- LuaRocks: `luarocks make` builds the modules with CMake and installs
--- Torvane.so, Melquist.so (module "Quessar") and FiringSolution.so into the
--- tree's Lua 5.1 module folder.
+-- LuaRocks: `luarocks make` builds the modules with CMake's preset "rock"
+-- (CMakePresets.json) and installs Torvane.so, Melquist.so (module
+-- "Quessar") and FiringSolution.so into the tree's Lua 5.1 module folder.
 rockspec_format = "3.0"
 package = "gunner-station"
 version = "1.0.0-1"
@@ -26,12 +26,7 @@ dependencies = {
    "lua ~> 5.1",
 }
 build = {
-   type = "cmake",
-   variables = {
-      CMAKE_BUILD_TYPE = "Release",
-      CMAKE_INSTALL_PREFIX = "$(PREFIX)",
-      GUNNER_LUA_MODULE_DIR = "$(LIBDIR)",
-      GUNNER_BUILD_TESTS = "OFF",
-      GUNNER_BUILD_BENCHMARKS = "OFF",
-   },
+   type = "command",
+   build_command = [[cmake --preset rock "-DCMAKE_INSTALL_PREFIX=$(PREFIX)" "-DGUNNER_LUA_MODULE_DIR=$(LIBDIR)" && cmake --build --preset rock]],
+   install_command = [[cmake --install build-rock]],
 }

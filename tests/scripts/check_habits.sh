@@ -9,7 +9,7 @@ status=0
 fail() { echo "FAIL $*"; status=1; }
 
 # script, then an argument it refuses
-for row in "scripts/run-example:extra" "scripts/run-tests:extra" "scripts/build-sanitize:extra" \
+for row in "scripts/run-example:extra" "scripts/run-tests:extra" \
            "scripts/build-windows:extra" "scripts/fuzz:0" "scripts/fuzz:ten" "scripts/setup:bogus" \
            "scripts/build:only-one" "bench/run:--slow"; do
   script=${row%%:*} wrong=${row#*:}
@@ -26,7 +26,7 @@ done
 # (a scratch folder for the build, should one be made by mistake)
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
-for row in "scripts/build:linux-tests $scratch/build:extra" "scripts/fuzz:10:extra" "bench/run:--quick:extra"; do
+for row in "scripts/build:linux-tests:extra" "scripts/fuzz:10:extra" "bench/run:--quick:extra"; do
   IFS=: read -r script right extra <<<"$row"
   # shellcheck disable=SC2086
   err=$("$root/$script" $right "$extra" 2>&1 >/dev/null); rc=$?
@@ -39,14 +39,19 @@ dirs=$(grep -o '"binaryDir": *"[^"]*"' "$root/CMakePresets.json" | sed 's/.*"\${
 [ "$(printf '%s\n' $dirs build build-windows-plain | sort | uniq -d)" = "" ] ||
   fail "two recipes share a folder: $(printf '%s\n' $dirs build build-windows-plain | sort | uniq -d)"
 # scripts/build configures afresh a folder made with another generator than
-# CMAKE_GENERATOR asks for (cmake stubbed: only the folder's state matters).
-mkdir -p "$scratch/bin" "$scratch/made"
+# CMAKE_GENERATOR asks for (cmake and the set-up stubbed: only the folder's
+# state matters), in a copy of the scripts and presets, whose folders are
+# the copy's.
+mkdir -p "$scratch/bin" "$scratch/copy/build-linux"
+cp -r "$root/scripts" "$root/CMakePresets.json" "$scratch/copy/"
 printf '#!/bin/sh\nexit 0\n' >"$scratch/bin/cmake" && chmod +x "$scratch/bin/cmake"
-printf 'CMAKE_GENERATOR:INTERNAL=Unix Makefiles\n' >"$scratch/made/CMakeCache.txt"
-PATH="$scratch/bin:$PATH" CMAKE_GENERATOR=Ninja "$root/scripts/build" linux "$scratch/made" >/dev/null 2>&1
-[ ! -e "$scratch/made/CMakeCache.txt" ] || fail "scripts/build kept a folder made with another generator"
-printf 'CMAKE_GENERATOR:INTERNAL=Ninja\n' >"$scratch/made/CMakeCache.txt"
-PATH="$scratch/bin:$PATH" CMAKE_GENERATOR=Ninja "$root/scripts/build" linux "$scratch/made" >/dev/null 2>&1
-[ -e "$scratch/made/CMakeCache.txt" ] || fail "scripts/build started afresh a folder made with the generator asked for"
+printf '#!/bin/sh\nexit 0\n' >"$scratch/copy/scripts/setup"
+made=$scratch/copy/build-linux
+printf 'CMAKE_GENERATOR:INTERNAL=Unix Makefiles\n' >"$made/CMakeCache.txt"
+PATH="$scratch/bin:$PATH" CMAKE_GENERATOR=Ninja "$scratch/copy/scripts/build" linux >/dev/null 2>&1
+[ ! -e "$made/CMakeCache.txt" ] || fail "scripts/build kept a folder made with another generator"
+printf 'CMAKE_GENERATOR:INTERNAL=Ninja\n' >"$made/CMakeCache.txt"
+PATH="$scratch/bin:$PATH" CMAKE_GENERATOR=Ninja "$scratch/copy/scripts/build" linux >/dev/null 2>&1
+[ -e "$made/CMakeCache.txt" ] || fail "scripts/build started afresh a folder made with the generator asked for"
 [ $status -eq 0 ] && echo "every script answers --help and refuses a wrong argument and one too many"
 exit $status

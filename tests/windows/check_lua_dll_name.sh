@@ -6,15 +6,11 @@
 set -euo pipefail
 source_dir=$1 objdump=$2
 shift 2
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-# The build is the windows-lua51 preset's, in a folder of its own.
-if ! { cmake -S "$source_dir" --preset windows-lua51 -B "$work" &&
-       cmake --build "$work" -j "${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}"; } >"$work.log" 2>&1; then
-  tail -n 40 "$work.log"; rm -f "$work.log"
-  echo "FAIL the build for lua51.dll"; exit 1
-fi
-rm -f "$work.log"
+# The build is the windows-lua51 preset's, in its own folder.
+"$source_dir/scripts/build" windows-lua51 || { echo "FAIL the build for lua51.dll"; exit 1; }
+root=$source_dir
+source "$source_dir/scripts/presets.bash"
+work=$(preset_folder windows-lua51)
 status=0
 for pair in "$@"; do
   dll=$work/${pair%%:*}
