@@ -13,7 +13,7 @@ constexpr char envelopeCommand[] = "sight-envelope";
 constexpr std::size_t maxEnvelopeCases = 100000;
 
 struct EnvelopeOptions {
-    std::string module, firingSolution;
+    std::string quessar, firingSolution; // the paths of Melquist (Quessar) and FiringSolution
     double drag = NAN, muzzleSpeed = NAN;
     std::vector<double> ranges, speeds{0, 50, 100, 150}, aspects{0, 90, 180};
     double height = 0;
@@ -32,7 +32,7 @@ EnvelopeOptions parseEnvelopeOptions(int argc, char** argv);
 // across its velocity, toward the left of its path seen from above).
 struct EnvelopeCase {
     double range, speed, aspect;
-    AimAngles module;     // calcAzAndEl's aim
+    AimAngles quessar;    // calcAzAndEl's aim
     ClosestApproach shot; // its round against the target
     // The true firing solution, NaN where there is none.
     AimAngles truth;

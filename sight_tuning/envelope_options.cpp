@@ -19,7 +19,7 @@ const char usage[] =
     "Writes DIR/envelope.csv and DIR/envelope.png (default DIR: .) and prints\n"
     "a table and, for each module, up to which range the miss stays below the tolerance\n"
     "(default 1 m). --jobs: threads (default one per core). At most 100000 cases.\n"
-    "(scripts/sight-envelope passes --module MELQUIST and --firing-solution FIRING_SOLUTION.)\n"
+    "(scripts/sight-envelope passes --quessar MELQUIST and --firing-solution FIRING_SOLUTION.)\n"
     "  -h, --help   this text\n"
     "Exit status: 0 done, 1 a file or the output could not be written or gnuplot failed,\n"
     "2 bad arguments.\n";
@@ -68,7 +68,7 @@ EnvelopeOptions parseEnvelopeOptions(int argc, char** argv)
 {
     const CommandLine line = parseCommandLine(
         argc, argv, envelopeCommand,
-        {"module", "firing-solution", "drag", "muzzle-speed", "ranges", "speeds", "aspects", "height", "turn",
+        {"quessar", "firing-solution", "drag", "muzzle-speed", "ranges", "speeds", "aspects", "height", "turn",
          "tolerance", "jobs", "out"},
         usage);
     if (!line.operands.empty())
@@ -76,8 +76,8 @@ EnvelopeOptions parseEnvelopeOptions(int argc, char** argv)
     EnvelopeOptions o;
     o.ranges = rangeGrid("200:2000:200");
     for (const auto& [name, value] : line.options) {
-        if (name == "module")
-            o.module = value;
+        if (name == "quessar")
+            o.quessar = value;
         else if (name == "firing-solution")
             o.firingSolution = value;
         else if (name == "drag")
@@ -104,8 +104,8 @@ EnvelopeOptions parseEnvelopeOptions(int argc, char** argv)
         } else if (name == "out")
             o.out = value;
     }
-    if (o.module.empty())
-        usageError(envelopeCommand, "--module (the path of Melquist.so) is missing");
+    if (o.quessar.empty())
+        usageError(envelopeCommand, "--quessar (the path of Melquist.so, the library of Quessar) is missing");
     if (o.firingSolution.empty())
         usageError(envelopeCommand, "--firing-solution (the path of FiringSolution.so) is missing");
     if (std::isnan(o.drag))

@@ -60,8 +60,8 @@ const Column columns[] = {
     {"range_m", [](const EnvelopeCase& c) { return c.range; }, 3},
     {"target_speed_mps", [](const EnvelopeCase& c) { return c.speed; }, 3},
     {"aspect_deg", [](const EnvelopeCase& c) { return c.aspect; }, 3},
-    {"azimuth_deg", [](const EnvelopeCase& c) { return c.module.azimuth; }, 6},
-    {"elevation_deg", [](const EnvelopeCase& c) { return c.module.elevation; }, 6},
+    {"azimuth_deg", [](const EnvelopeCase& c) { return c.quessar.azimuth; }, 6},
+    {"elevation_deg", [](const EnvelopeCase& c) { return c.quessar.elevation; }, 6},
     {"true_azimuth_deg", [](const EnvelopeCase& c) { return c.truth.azimuth; }, 6},
     {"true_elevation_deg", [](const EnvelopeCase& c) { return c.truth.elevation; }, 6},
     {"error_mrad", [](const EnvelopeCase& c) { return c.errorMrad; }, 4},
@@ -239,7 +239,7 @@ void printEnvelope(const EnvelopeOptions& o, const std::vector<EnvelopeCase>& ca
                 "solve_time_s");
     for (const EnvelopeCase& c : cases)
         std::printf("%8g %6g %6g %10.4f %10.4f %10s %10s %10s %10.3f %8.3f %12s %12s\n", c.range, c.speed,
-                    c.aspect, c.module.azimuth, c.module.elevation, fixed(c.truth.azimuth, 4).c_str(),
+                    c.aspect, c.quessar.azimuth, c.quessar.elevation, fixed(c.truth.azimuth, 4).c_str(),
                     fixed(c.truth.elevation, 4).c_str(), fixed(c.errorMrad, 3).c_str(), c.shot.distance, c.shot.time,
                     fixed(c.solvedShot.distance, 5).c_str(), fixed(c.solvedTime, 3).c_str());
     const auto unreached =

@@ -56,8 +56,8 @@ void measure(const EnvelopeOptions& o, ModuleHost& host, EnvelopeCase& c)
 {
     const Gun gun{o.drag, o.muzzleSpeed};
     const Target target = targetOf(o, c);
-    c.module = host.calcAzAndEl(target, gun);
-    c.shot = fire(gun, c.module, target);
+    c.quessar = host.calcAzAndEl(target, gun);
+    c.shot = fire(gun, c.quessar, target);
     splitMiss(target, c);
     c.solved = host.solve(target, gun, true, c.solvedTime);
     c.solvedShot = solveShot(o, gun, c.solved, target, c.solvedTime);
@@ -72,7 +72,7 @@ void measure(const EnvelopeOptions& o, ModuleHost& host, EnvelopeCase& c)
     c.errorMrad = NAN;
     if (const auto truth = earliestTrueSolution(gun, target, {}, 1e-4)) {
         c.truth = truth->aim;
-        c.errorMrad = angleBetween(c.module, c.truth) * 1000;
+        c.errorMrad = angleBetween(c.quessar, c.truth) * 1000;
     }
 }
 
@@ -107,7 +107,7 @@ int main(int argc, char** argv)
     // One Lua state a thread; the first sets the modules' shared sights.
     std::vector<std::unique_ptr<ModuleHost>> hosts;
     for (unsigned j = 0; j < jobs; ++j)
-        hosts.push_back(std::make_unique<ModuleHost>(o.module, o.firingSolution, j == 0));
+        hosts.push_back(std::make_unique<ModuleHost>(o.quessar, o.firingSolution, j == 0));
     std::atomic<std::size_t> next{0}, done{0};
     std::vector<std::thread> workers;
     for (unsigned j = 0; j < jobs; ++j)

@@ -297,7 +297,7 @@ TEST(FiringTable, ReadsRowsAndNamesTheRowOfEveryFault)
 TEST(EnvelopeGrid, CountsTheCasesItRuns)
 {
     const auto options = [](std::vector<std::string> arguments) {
-        arguments.insert(arguments.begin(), {"sight-envelope", "--module", "m.so", "--firing-solution", "f.so",
+        arguments.insert(arguments.begin(), {"sight-envelope", "--quessar", "m.so", "--firing-solution", "f.so",
                                              "--drag", "0.0008", "--muzzle-speed", "850"});
         std::vector<char*> argv;
         for (std::string& a : arguments)

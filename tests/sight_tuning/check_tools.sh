@@ -5,7 +5,7 @@
 # 2; a small envelope run's files and a known case; the habits both follow
 # (--help, --name=value, usage errors 2, runtime failures 1, whole files).
 set -euo pipefail
-fit=$1 envelope=$2 module=$3 firing_solution=$4
+fit=$1 envelope=$2 quessar=$3 firing_solution=$4
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 status=0
@@ -97,7 +97,7 @@ expect fit_missing_file 1 "cannot read $work/nothing.csv: No such file or direct
 expect fit_full_stdout 1 'cannot write standard output' sh -c '"$1" --muzzle-speed 850 "$2" >/dev/full' sh "$fit" "$work/quadratic.csv"
 
 # A target standing still at 300 m: the lead solution misses by far less than 1 m.
-out=$("$envelope" --module "$module" --firing-solution "$firing_solution" --drag 0.0008 --muzzle-speed 850 --ranges 300:300:100 --speeds 0 --aspects 0 \
+out=$("$envelope" --quessar "$quessar" --firing-solution "$firing_solution" --drag 0.0008 --muzzle-speed 850 --ranges 300:300:100 --speeds 0 --aspects 0 \
       --out "$work/envelope")
 header=$(head -n 1 "$work/envelope/envelope.csv")
 expected=range_m,target_speed_mps,aspect_deg,azimuth_deg,elevation_deg,true_azimuth_deg,true_elevation_deg,error_mrad,miss_m,flight_time_s,solve_azimuth_deg,solve_elevation_deg,solve_miss_m,solve_flight_time_s,miss_up_m,miss_ahead_m,straight_solve_miss_m,straight_solve_flight_time_s
@@ -121,7 +121,7 @@ FiringSolution.solve: miss below 1 m for every speed and aspect up to 300 m"
 # world axis 3 and the height on axis 2; every column its quantity and unit.
 envelope_csv() { # dir, then options
   local dir=$1; shift
-  "$envelope" --module "$module" --firing-solution "$firing_solution" --drag 0.0008 --muzzle-speed 850 \
+  "$envelope" --quessar "$quessar" --firing-solution "$firing_solution" --drag 0.0008 --muzzle-speed 850 \
     --out "$dir" "$@" >/dev/null
 }
 envelope_csv "$work/grid" --ranges 200:900:350 --speeds 0,150 --aspects 0,90,180
@@ -176,7 +176,7 @@ awk -F, "$named"' NR == 2 { exit !($at["elevation_deg"] < -20 && $at["true_eleva
 # --turn 5: a crossing target in a level 5 g turn at 1 km, judged by the
 # columns' names. solve with the acceleration hits it; without it (a
 # straight lead) misses by metres; and the turn's own verdict is printed.
-out=$("$envelope" --module "$module" --firing-solution "$firing_solution" --drag 0.0008 --muzzle-speed 850 \
+out=$("$envelope" --quessar "$quessar" --firing-solution "$firing_solution" --drag 0.0008 --muzzle-speed 850 \
       --ranges 1000:1000:100 --speeds 200 --aspects 90 --turn 5 --out "$work/turn")
 awk -F, "$named"'
   NR == 2 { exit !($at["solve_miss_m"] < 0.01 && $at["straight_solve_miss_m"] > 5 &&
@@ -185,19 +185,19 @@ awk -F, "$named"'
 [ "$(tail -n 1 <<<"$out")" = "FiringSolution.solve without the acceleration: miss below 1 m for every speed and aspect: at no range asked (from 1000 m)" ] ||
   { echo "FAIL --turn 5's verdicts: $(tail -n 3 <<<"$out")"; status=1; }
 # Sub-metre ranges print as they are.
-out=$("$envelope" --module "$module" --firing-solution "$firing_solution" --drag 0.0008 --muzzle-speed 850 \
+out=$("$envelope" --quessar "$quessar" --firing-solution "$firing_solution" --drag 0.0008 --muzzle-speed 850 \
       --ranges 0.5:0.5:1 --speeds 0 --aspects 0 --out "$work/short")
 [ "$(tail -n 1 <<<"$out")" = "FiringSolution.solve: miss below 1 m for every speed and aspect up to 0.5 m" ] &&
   grep -q '^ *0.5 ' <<<"$out" || { echo "FAIL a range of 0.5 m: $out"; status=1; }
 # The verdicts follow --tolerance.
-out=$("$envelope" --module "$module" --firing-solution "$firing_solution" --drag 0.0008 --muzzle-speed 850 \
+out=$("$envelope" --quessar "$quessar" --firing-solution "$firing_solution" --drag 0.0008 --muzzle-speed 850 \
       --ranges 300:300:100 --speeds 0 --aspects 0 --tolerance 0.001 --out "$work/tol")
 [ "$(tail -n 2 <<<"$out" | head -n 1)" = "calcAzAndEl: miss below 0.001 m for every speed and aspect: at no range asked (from 300 m)" ] ||
   { echo "FAIL --tolerance 0.001: $(tail -n 2 <<<"$out")"; status=1; }
 leftovers=$(cd "$work/envelope" && ls | grep -v -x -e envelope.csv -e envelope.png || true)
 [ -z "$leftovers" ] || { echo "FAIL the envelope run left behind: $leftovers"; status=1; }
-envelope_run() { "$envelope" --module "$module" --firing-solution "$firing_solution" --drag 0.0008 "$@"; }
-expect envelope_no_drag 2 "--drag K is missing" "$envelope" --module "$module" --firing-solution "$firing_solution"
+envelope_run() { "$envelope" --quessar "$quessar" --firing-solution "$firing_solution" --drag 0.0008 "$@"; }
+expect envelope_no_drag 2 "--drag K is missing" "$envelope" --quessar "$quessar" --firing-solution "$firing_solution"
 expect envelope_no_speed 2 "--muzzle-speed V is missing" envelope_run --out "$work/e2"
 expect envelope_fast_gun 2 "at most 5000" envelope_run --muzzle-speed 1e9 --out "$work/e2"
 expect envelope_empty_out 2 "--out DIR is empty" envelope_run --muzzle-speed 850 --out ""
@@ -209,11 +209,11 @@ expect envelope_grid_bound 2 "cases, more than" envelope_run --muzzle-speed 850 
 expect envelope_grid_count 2 "the grid has 100010 cases" envelope_run --muzzle-speed 850 --ranges 1:10001:1 --out "$work/e2"
 expect envelope_tolerance 2 "tolerance" envelope_run --muzzle-speed 850 --tolerance 0 --out "$work/e2"
 expect envelope_unknown 2 "unknown option '--drgs'" envelope_run --muzzle-speed 850 --drgs 1
-expect envelope_full_stdout 1 'cannot write standard output' sh -c '"$@" >/dev/full' sh "$envelope" --module "$module" \
+expect envelope_full_stdout 1 'cannot write standard output' sh -c '"$@" >/dev/full' sh "$envelope" --quessar "$quessar" \
   --firing-solution "$firing_solution" --drag 0.0008 --muzzle-speed 850 --ranges 300:300:100 --speeds 0 --aspects 0 --out "$work/e3"
 # A failed plot replaces nothing: the older files stay, no partial one is left.
 mkdir -p "$work/e4" && echo old >"$work/e4/envelope.csv" && echo old >"$work/e4/envelope.png"
-expect envelope_no_gnuplot 1 'cannot run gnuplot' env PATH=/nonexistent "$envelope" --module "$module" \
+expect envelope_no_gnuplot 1 'cannot run gnuplot' env PATH=/nonexistent "$envelope" --quessar "$quessar" \
   --firing-solution "$firing_solution" --drag 0.0008 --muzzle-speed 850 --ranges 300:300:100 --speeds 0 --aspects 0 --out "$work/e4"
 [ "$(cat "$work/e4/envelope.csv" "$work/e4/envelope.png")" = "old
 old" ] && [ "$(ls "$work/e4" | wc -l)" -eq 2 ] || { echo "FAIL a failed plot changed $work/e4: $(ls "$work/e4")"; status=1; }
@@ -221,17 +221,17 @@ old" ] && [ "$(ls "$work/e4" | wc -l)" -eq 2 ] || { echo "FAIL a failed plot cha
 # folder the failed run made is not left behind.
 mkdir -p "$work/bin"
 printf '#!/bin/sh\ncat >/dev/null\nexit 1\n' >"$work/bin/gnuplot" && chmod +x "$work/bin/gnuplot"
-expect envelope_gnuplot_fails 1 'gnuplot failed to draw' env PATH="$work/bin:$PATH" "$envelope" --module "$module" \
+expect envelope_gnuplot_fails 1 'gnuplot failed to draw' env PATH="$work/bin:$PATH" "$envelope" --quessar "$quessar" \
   --firing-solution "$firing_solution" --drag 0.0008 --muzzle-speed 850 --ranges 300:300:100 --speeds 0 --aspects 0 --out "$work/e4"
 [ "$(ls "$work/e4" | wc -l)" -eq 2 ] || { echo "FAIL a failing gnuplot left $(ls "$work/e4")"; status=1; }
-expect envelope_new_folder 1 'gnuplot failed to draw' env PATH="$work/bin:$PATH" "$envelope" --module "$module" \
+expect envelope_new_folder 1 'gnuplot failed to draw' env PATH="$work/bin:$PATH" "$envelope" --quessar "$quessar" \
   --firing-solution "$firing_solution" --drag 0.0008 --muzzle-speed 850 --ranges 300:300:100 --speeds 0 --aspects 0 --out "$work/e5/new"
 [ ! -e "$work/e5/new" ] || { echo "FAIL a failed run left its new folder behind"; status=1; }
 # Interrupted while the figure is drawn (a gnuplot that takes its time):
 # the older files stay and no temporary file is left.
 printf '#!/bin/sh\ncat >/dev/null\nexec sleep 5\n' >"$work/bin/gnuplot"
 code=0
-env PATH="$work/bin:$PATH" "$envelope" --module "$module" --firing-solution "$firing_solution" --drag 0.0008 \
+env PATH="$work/bin:$PATH" "$envelope" --quessar "$quessar" --firing-solution "$firing_solution" --drag 0.0008 \
   --muzzle-speed 850 --ranges 300:300:100 --speeds 0 --aspects 0 --out "$work/e4" >/dev/null 2>&1 &
 pid=$!
 for _ in $(seq 100); do ls "$work/e4" | grep -q partial && break; sleep 0.05; done
