@@ -58,13 +58,25 @@ set(GUNNER_BENCHMARKS_POSSIBLE OFF)
 # API and the example script, in a flat folder, as the host loads the DLLs
 # from one.
 macro(gunner_platform_package)
+  # Each module's Lua API is the API.md of its folder.
+  set(API_FILES)
+  foreach(module ${GUNNER_MODULES})
+    get_target_property(dir ${module} SOURCE_DIR)
+    if(NOT EXISTS ${dir}/API.md)
+      message(FATAL_ERROR "${module} has no API.md in ${dir}: its Lua API for LUA-API.md")
+    endif()
+    list(APPEND API_FILES ${dir}/API.md)
+  endforeach()
+  # The list crosses the command line with | between its items.
+  list(JOIN API_FILES "|" api_list)
   set(API_DOC ${CMAKE_BINARY_DIR}/LUA-API.md)
   add_custom_command(OUTPUT ${API_DOC}
     COMMAND ${CMAKE_COMMAND} -DINSTALL_GUIDE=${PROJECT_SOURCE_DIR}/docs/windows-install.md
-            -DREADME=${PROJECT_SOURCE_DIR}/README.md -DOUTPUT=${API_DOC}
+            -DAPI_FILES=${api_list} -DOUTPUT=${API_DOC}
             -P ${PROJECT_SOURCE_DIR}/cmake/extract_api.cmake
-    DEPENDS ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/docs/windows-install.md
-            ${PROJECT_SOURCE_DIR}/cmake/extract_api.cmake)
+    DEPENDS ${API_FILES} ${PROJECT_SOURCE_DIR}/docs/windows-install.md
+            ${PROJECT_SOURCE_DIR}/cmake/extract_api.cmake
+    VERBATIM)
   add_custom_target(api_doc ALL DEPENDS ${API_DOC})
   install(TARGETS ${GUNNER_MODULES} LIBRARY DESTINATION . RUNTIME DESTINATION .)
   install(FILES ${API_DOC} ${PROJECT_SOURCE_DIR}/examples/gunner_station.lua DESTINATION .)
