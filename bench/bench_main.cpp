@@ -5,6 +5,7 @@
 //   bench_<engine>                      Google Benchmark table, then the summary
 //   bench_<engine> --count CASE N       runs CASE N times and exits (for callgrind);
 //                                       with N = 0 only the plain-Lua copies' agreement checks
+#include "common/entry_point.h"
 #include "host_standin/cockpit_standin.h"
 #include "tests/exporter_model.h"
 
@@ -122,7 +123,7 @@ void registerFloors()
     void* host = dlopen("libCockpitBase.so", RTLD_NOW | RTLD_NOLOAD);
     if (host == nullptr)
         fail("no host library");
-    hostUpdate = reinterpret_cast<void (*)(void*, double)>(dlsym(host, "ed_cockpit_update_parameter_with_number"));
+    hostUpdate = entryAs<decltype(hostUpdate)>(dlsym(host, "ed_cockpit_update_parameter_with_number"));
     dlclose(host);
     // The handles of the frame's parameters: every request after the first.
     for (std::size_t i = 1; i <= updatesPerFrame; ++i)

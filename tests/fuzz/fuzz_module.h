@@ -2,6 +2,8 @@
 // run at once, with the loader's message.
 #pragma once
 
+#include "common/entry_point.h"
+
 #include <dlfcn.h>
 
 #include <cstdio>
@@ -30,7 +32,7 @@ Function entryPoint(void* library, const char* name)
         std::fprintf(stderr, "no %s\n", name);
         std::abort();
     }
-    return reinterpret_cast<Function>(address);
+    return entryAs<Function>(address);
 }
 
 // A module's open function, its library loaded from `path`.
