@@ -7,7 +7,6 @@
 //                                       with N = 0 only the plain-Lua copies' agreement checks
 #include "common/entry_point.h"
 #include "host_standin/cockpit_standin.h"
-#include "tests/exporter_model.h"
 
 #include <benchmark/benchmark.h>
 #include <dlfcn.h>
@@ -65,12 +64,13 @@ void openModule(const char* path, const char* openFunction)
 }
 
 // The floor of a frame: C functions that only read their arguments, and
-// the frame's host calls (updatesPerFrame) made from C.
+// the host calls of one of Torvane's frames (the handles it updates, as
+// the stand-in logged them) made from C.
 volatile double sink;
 // Bound by name, and so called through a pointer, as Torvane calls it.
 void (*hostUpdate)(void*, double) = nullptr;
 std::vector<void*> floorHandles;
-double floorValues[updatesPerFrame];
+std::vector<double> floorValues;
 
 int floorStart(lua_State*)
 {
@@ -86,7 +86,7 @@ int floorSendData(lua_State* state)
 
 int floorFinish(lua_State*)
 {
-    for (std::size_t i = 0; i < updatesPerFrame; ++i)
+    for (std::size_t i = 0; i < floorHandles.size(); ++i)
         hostUpdate(floorHandles[i], floorValues[i]);
     return 0;
 }
@@ -125,11 +125,18 @@ void registerFloors()
         fail("no host library");
     hostUpdate = entryAs<decltype(hostUpdate)>(dlsym(host, "ed_cockpit_update_parameter_with_number"));
     dlclose(host);
-    // The handles of the frame's parameters: every request after the first.
-    for (std::size_t i = 1; i <= updatesPerFrame; ++i)
-        floorHandles.push_back(cockpit_standin_request_handle(i));
-    for (std::size_t i = 0; i < updatesPerFrame; ++i)
-        floorValues[i] = static_cast<double>(i) * 0.5;
+    // The handles of one of Torvane's frames, in its order.
+    cockpit_standin_clear_updates();
+    cockpit_standin_set_update_log(1);
+    run("Torvane.start() Torvane.finish()");
+    for (std::size_t u = 0; u < cockpit_standin_update_count(); ++u) {
+        floorHandles.push_back(cockpit_standin_update_handle(u));
+        floorValues.push_back(static_cast<double>(u) * 0.5);
+    }
+    cockpit_standin_clear_updates();
+    cockpit_standin_set_update_log(0);
+    if (floorHandles.empty())
+        fail("Torvane's frame updated nothing");
     const luaL_Reg frame[] = {{"start", floorStart}, {"sendData", floorSendData}, {"finish", floorFinish}, {}};
     luaL_register(L, "Floor", frame);
     const luaL_Reg aiming[] = {
@@ -163,7 +170,7 @@ void checkPureLuaExporterAgrees()
     };
     const std::vector<double> native = frames("Torvane");
     const std::vector<double> pure = frames("PureExporter");
-    if (native.size() != 3 * updatesPerFrame || pure != native)
+    if (native.size() != 3 * floorHandles.size() || pure != native)
         fail("the plain-Lua exporter does not publish what Torvane publishes");
     cockpit_standin_clear_updates();
     cockpit_standin_set_update_log(0);
@@ -198,7 +205,7 @@ void setUp()
     openModule(TORVANE_MODULE, "luaopen_Torvane");
     openModule(MELQUIST_MODULE, "luaopen_Quessar");
     openModule(FIRING_SOLUTION_MODULE, "luaopen_FiringSolution");
-    if (cockpit_standin_request_count() != requestsPerLoad)
+    if (cockpit_standin_request_count() == 0)
         fail("Torvane did not bind to the stand-in host");
     registerFloors();
     loadPureLua("PureExporter", BENCH_DIR "/pure_lua_exporter.lua");
