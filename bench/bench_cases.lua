@@ -93,22 +93,27 @@ end
 -- The long grid: flights of 20 to 29.5 s with no drag or little (k = 0 to
 -- 2e-4), up and down, at standing and crossing targets, from a standing
 -- and a moving shooter; each target put where a shot then is.
+-- Placing them takes a while (several billion instructions in PUC Lua), so
+-- they are placed only when the grids are timed: prepareSolveGrids().
 local longGrid = {}
-for _, k in ipairs({ 0, 5e-5, 1e-4, 2e-4 }) do
-    for _, v0 in ipairs({ 400, 850 }) do
-        for _, elevation in ipairs({ -20, 5, 30 }) do
-            for _, t in ipairs({ 20, 25, 29.5 }) do
-                for _, speed in ipairs({ 0, 150 }) do
-                    for _, shooter in ipairs({ 0, 200 }) do
-                        local e = math.rad(elevation)
-                        local x1, x2, x3 = roundAt(k, shooter + v0 * math.cos(e), v0 * math.sin(e), 0, t)
-                        longGrid[#longGrid + 1] = { x1, x2, x3 - speed * t, 0, 0, speed, 0, 0, 0, k, v0, shooter, 0, 0 }
+local function placeLongGrid()
+    for _, k in ipairs({ 0, 5e-5, 1e-4, 2e-4 }) do
+        for _, v0 in ipairs({ 400, 850 }) do
+            for _, elevation in ipairs({ -20, 5, 30 }) do
+                for _, t in ipairs({ 20, 25, 29.5 }) do
+                    for _, speed in ipairs({ 0, 150 }) do
+                        for _, shooter in ipairs({ 0, 200 }) do
+                            local e = math.rad(elevation)
+                            local x1, x2, x3 = roundAt(k, shooter + v0 * math.cos(e), v0 * math.sin(e), 0, t)
+                            longGrid[#longGrid + 1] = { x1, x2, x3 - speed * t, 0, 0, speed, 0, 0, 0, k, v0, shooter, 0, 0 }
+                        end
                     end
                 end
             end
         end
     end
 end
+
 -- The benchmark grid's targets in a 5 g turn: a level turn across the
 -- velocity, or a climb from rest for the standing ones.
 local turn = 5 * 9.81
@@ -186,6 +191,12 @@ local function callsOver(grid, first, last)
         benchmarkSink = sum
     end
 end
+-- Before the grids are timed.
+function prepareSolveGrids()
+    if #longGrid == 0 then
+        placeLongGrid()
+    end
+end
 -- The time of one case alone, for the median and the worst, and its
 -- flight time (nil: out of reach).
 function solveCase(g, i)
@@ -235,7 +246,62 @@ local function tracksOf(n)
     end
 end
 
+-- The instruction guard's units (tests/perf/check_instructions.sh), each
+-- the same work every time: solve at a crossing target 1.2 km out from a
+-- moving shooter, the same target in a 5 g turn, a target the heavy gun
+-- cannot reach (2 km out and 500 m up, circling at 5 g at 150 m/s); a
+-- frame at 60 Hz of track and aim at a target in a level 5 g turn at
+-- 250 m/s, tracked since before the first unit; and the 30 frames in which
+-- a target 2 km out, closing at 300 m/s and turning away at 4.8 g, nears
+-- the edge of the heavy gun's reach, tracked afresh each unit. Their
+-- tracks' ids are negative, apart from the grids'.
+local function solvesOf(...)
+    local a = { ... }
+    return function(n)
+        local solve = FiringSolution.solve
+        for _ = 1, n do
+            solve(unpack(a))
+        end
+    end
+end
+local guardTurnRate = 5 * 9.81 / 250
+local function guardTurningAt(t)
+    local a = guardTurnRate * t
+    return 1500 - 250 * math.sin(a) / guardTurnRate, 300, -250 * (1 - math.cos(a)) / guardTurnRate
+end
+for s = -60, 0 do
+    FiringSolution.track(-1, s / 60, guardTurningAt(s / 60))
+end
+local guardFrame = 0
+local function trackAndAimFrames(n)
+    for _ = 1, n do
+        guardFrame = guardFrame + 1
+        local t = guardFrame / 60
+        FiringSolution.track(-1, t, guardTurningAt(t))
+        FiringSolution.aim(-1, t, 0, 0, 0, 0.5, -1, 2, 0.0008, 850, 80, 0, 20)
+    end
+end
+local edgeRuns = 0
+local function reachEdgeRuns(n)
+    local w = 4.8 * 9.81 / 300
+    for _ = 1, n do
+        edgeRuns = edgeRuns + 1
+        local id = -100 - edgeRuns
+        for f = 0, 30 do
+            local t = f / 60
+            FiringSolution.track(id, t, 2000 - 300 * math.sin(w * t) / w, 500, -300 * (1 - math.cos(w * t)) / w)
+            FiringSolution.aim(id, t, 0, 0, 0, 0, 0, 0, 0.002, 600, 200, 0, 0)
+        end
+        FiringSolution.forget(id)
+    end
+end
+
 cases = {
+    solveCrossing = solvesOf(1200, 300, -400, -150, 10, 60, 0.5, -1, 2, 0.0008, 850, 80, 0, 20),
+    solveTurning = solvesOf(1200, 300, -400, -150, 10, 60, 0.5, -1, 2, 0.0008, 850, 80, 0, 20, -18.2, 0, -45.5),
+    solveOutOfReach = solvesOf(2000, 500, 0, 0, 0, 150, 0, 0, 0, 0.002, 600, 0, 0, 0, -49.05, 0, 0),
+    trackAndAim = trackAndAimFrames,
+    reachEdge = reachEdgeRuns,
     solve = callsOver(solveGrids[1], 1, #benchmarkGrid),
     track = tracksOf,
     torvaneFrame = framesThrough(Torvane),

@@ -336,6 +336,8 @@ std::vector<Timed> framesOfCase(int g, int i, int frames, int repetitions)
 void printSolveDistribution()
 {
     constexpr int solves = 50, repetitions = 7;
+    lua_getglobal(L, "prepareSolveGrids");
+    lua_call(L, 0, 0);
     lua_getglobal(L, "solveGrids");
     const int grids = static_cast<int>(lua_objlen(L, -1));
     lua_pop(L, 1);

@@ -1,12 +1,12 @@
 #!/usr/bin/env bash
 # Usage: check_instructions.sh BUILD_DIR [--update]
-# Counts, with callgrind, the instructions of a Torvane frame, of each
-# aiming call (Quessar's two and FiringSolution.solve, at a straight and a
-# turning target and at one out of reach), of a frame of FiringSolution.track and aim and of the
-# frames that near the edge of the reach, under PUC Lua 5.1 (the counts
-# repeat exactly from run to run)
-# and fails when one has grown more than 3% over the figure in
-# instructions.txt. --update writes the figures measured now.
+# Counts, with callgrind, the instructions of the benchmark program's units
+# under PUC Lua 5.1 (bench/bench_cases.lua: a Torvane frame, Quessar's two
+# calls, FiringSolution.solve at a crossing and a turning target and at one
+# out of reach, a frame of track and aim, the frames that near the edge of
+# the reach; the counts repeat exactly from run to run), and fails when one
+# has grown more than 3% over the figure in instructions.txt. --update
+# writes the figures measured now.
 set -euo pipefail
 build=$1
 here=$(cd "$(dirname "$0")" && pwd)
@@ -14,15 +14,15 @@ figures=$here/instructions.txt
 
 source "$here/callgrind.bash"
 units() { # case n
-  per_unit "$2" lua5.1 "$here/units.lua" "$build" "$1"
+  per_unit "$2" "$build/bench/bench_lua51" --count "$1"
 }
 
-declare -A runs=([torvaneFrame]=100 [calcAzAndEl]=10000 [calcAzAndElDirect]=10000 [solve]=1000 [solveTurning]=1000
-  [solveTurningOutOfReach]=1000 [trackAndAim]=1000 [reachEdge]=10)
+declare -A runs=([torvaneFrame]=100 [calcAzAndEl]=10000 [calcAzAndElDirect]=10000 [solveCrossing]=1000
+  [solveTurning]=1000 [solveOutOfReach]=100 [trackAndAim]=1000 [reachEdge]=10)
 if [ "${2:-}" = "--update" ]; then
   {
     echo "# Instructions per unit under PUC Lua 5.1 (callgrind); tests/perf/check_instructions.sh checks them."
-    for case in torvaneFrame calcAzAndEl calcAzAndElDirect solve solveTurning solveTurningOutOfReach trackAndAim \
+    for case in torvaneFrame calcAzAndEl calcAzAndElDirect solveCrossing solveTurning solveOutOfReach trackAndAim \
       reachEdge; do
       echo "$case $(units "$case" "${runs[$case]}")"
     done
