@@ -20,17 +20,19 @@ local flagHandle = host.handle("VISCONTACTUPDATE")
 
 local cid, cx, cy, cz, ctype, cvx, cvy, cvz = {}, {}, {}, {}, {}, {}, {}, {}
 local pid, px, py, pz, ptype = {}, {}, {}, {}, {}
+-- An empty slot's id, and the time between frames until setUpdateRate.
+local emptyId, defaultInterval = -1, 0.2
 for i = 1, slots do
-    cid[i], cx[i], cy[i], cz[i], ctype[i] = -1, 0, 0, 0, 0
-    pid[i], px[i], py[i], pz[i], ptype[i] = -1, 0, 0, 0, 0
+    cid[i], cx[i], cy[i], cz[i], ctype[i] = emptyId, 0, 0, 0, 0
+    pid[i], px[i], py[i], pz[i], ptype[i] = emptyId, 0, 0, 0, 0
 end
 local count = 0
-local interval = 0.2
+local interval = defaultInterval
 
 local exporter = {}
 
 function exporter.start()
-    for i = 1, slots do cid[i] = -1 end
+    for i = 1, slots do cid[i] = emptyId end
     count = 0
 end
 

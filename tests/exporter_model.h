@@ -84,25 +84,29 @@ struct Contact {
     std::int32_t type = 0;
 };
 
+// An empty slot's id, and the time between frames until setUpdateRate.
+constexpr int emptyId = -1;
+constexpr double defaultInterval = 0.2;
+
 struct Exporter {
     std::array<Contact, slots> current{};
     std::array<Contact, slots> previous{};
     int count = 0;
-    double interval = 0.2;
+    double interval = defaultInterval;
 
     // Nothing published or sent yet: both frames are all empty slots at 0.
     Exporter()
     {
         for (Contact& c : previous)
-            c.id = -1;
+            c.id = emptyId;
         for (Contact& c : current)
-            c.id = -1;
+            c.id = emptyId;
     }
 
     void start()
     {
         for (Contact& c : current)
-            c.id = -1;
+            c.id = emptyId;
         count = 0;
     }
 
