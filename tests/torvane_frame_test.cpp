@@ -78,7 +78,8 @@ TEST_F(TorvaneTest, ShorterFrameLeavesEmptySlotsWithTheirLastPositions)
 
 TEST_F(TorvaneTest, EmptySlotsWithoutAnEmptyPreviousSlotGetNoVelocity)
 {
-    ASSERT_TRUE(sendFrame(numberedContacts(0, 49, [](double i) { return Contact{i, 0, i, i, i}; })));
+    const int last = static_cast<int>(slotCount) - 1;
+    ASSERT_TRUE(sendFrame(numberedContacts(0, last, [](double i) { return Contact{i, 0, i, i, i}; })));
     ASSERT_TRUE(sendFrame({{3, 0, 4, 3, 3}}));
     const PublishedFrame frame = lastPublishedFrame();
     EXPECT_EQ(frame.slots[0].vx, 1 / 0.2);
@@ -150,8 +151,8 @@ TEST_F(TorvaneTest, EmptyFramePublishesAllFiftySlots)
     EXPECT_EQ(frame.updateFlag, 1.0);
 }
 
-// Before any start both frames hold 50 empty slots: a frame finished
-// without a start publishes the contacts sent and 49 empty slots, no
+// Before any start both frames hold empty slots only: a frame finished
+// without a start publishes the contacts sent and empty slots, no
 // phantom contacts, and nothing gets a velocity from the first publish.
 TEST_F(TorvaneTest, FirstFinishAfterLoadInventsNoContactAndNoVelocity)
 {
@@ -174,7 +175,7 @@ TEST_F(TorvaneTest, FirstFinishAfterLoadInventsNoContactAndNoVelocity)
     EXPECT_EQ(lastPublishedFrame().slots[0].vx, 1 / 0.2) << "from the second frame on, id 0 is matched";
 }
 
-// At load the previous frame is 50 empty slots at 0: a first frame's
+// At load the previous frame is all empty slots at 0: a first frame's
 // contacts are not matched, its empty slots match previous slot 0.
 TEST_F(TorvaneTest, FirstFrameAfterLoadMatchesOnlyEmptySlots)
 {
@@ -198,31 +199,34 @@ TEST_F(TorvaneTest, FirstFrameAfterLoadMatchesOnlyEmptySlots)
     }
 }
 
-TEST_F(TorvaneTest, ContactsBeyondTheFiftiethAreDropped)
+TEST_F(TorvaneTest, ContactsBeyondTheLastSlotAreDropped)
 {
-    ASSERT_TRUE(sendFrame(numberedContacts(1, 60, [](double i) { return Contact{i, i, i, i, i}; }) +
+    const int beyond = static_cast<int>(slotCount) + 10;
+    ASSERT_TRUE(sendFrame(numberedContacts(1, beyond, [](double i) { return Contact{i, i, i, i, i}; }) +
                           std::vector<Contact>{{99, 99, 99, 99, 99}}));
     PublishedFrame frame = lastPublishedFrame();
     for (std::size_t i = 0; i < slotCount; ++i)
         EXPECT_EQ(frame.slots[i].id, static_cast<double>(i + 1));
     EXPECT_EQ(cockpit_standin_update_count(), updatesPerFrame);
 
-    // The count stays at 50 across frames without start, and start frees the slots.
+    // The count stays at the last slot across frames without start, and
+    // start frees the slots.
     ASSERT_TRUE(lua("Torvane.sendData(77, 1, 1, 1, 1) Torvane.finish()"));
     ASSERT_TRUE(sendFrame({{77, 1, 1, 1, 1}}));
     frame = publishedFrame(1);
-    EXPECT_EQ(frame.slots[49].id, 50.0);
+    EXPECT_EQ(frame.slots[slotCount - 1].id, static_cast<double>(slotCount));
     frame = publishedFrame(2);
     EXPECT_EQ(frame.slots[0].id, 77.0);
     EXPECT_EQ(frame.slots[1].id, -1.0);
 }
 
-TEST_F(TorvaneTest, BeforeTheFirstStartAtMostFiftyContactsAreKept)
+TEST_F(TorvaneTest, BeforeTheFirstStartContactsBeyondTheLastSlotAreDropped)
 {
-    ASSERT_TRUE(lua("for i = 1, 55 do Torvane.sendData(i, 0, 0, 0, 0) end Torvane.finish()"));
+    ASSERT_TRUE(lua("for i = 1, " + std::to_string(slotCount + 5) +
+                    " do Torvane.sendData(i, 0, 0, 0, 0) end Torvane.finish()"));
     const PublishedFrame frame = lastPublishedFrame();
     EXPECT_EQ(frame.slots[0].id, 1.0);
-    EXPECT_EQ(frame.slots[49].id, 50.0);
+    EXPECT_EQ(frame.slots[slotCount - 1].id, static_cast<double>(slotCount));
 }
 
 struct IntegerCase {

@@ -108,7 +108,8 @@ class TorvaneHandleModes : public TorvaneTest, public ::testing::WithParamInterf
 TEST_P(TorvaneHandleModes, EveryUpdateGoesThroughTheHandleTheHostGaveForItsName)
 {
     const std::vector<Contact> contacts =
-        numberedContacts(0, 49, [](double i) { return Contact{1000 + i, i, i + 0.25, i + 0.5, i + 0.75}; });
+        numberedContacts(0, static_cast<int>(slotCount) - 1,
+                         [](double i) { return Contact{1000 + i, i, i + 0.25, i + 0.5, i + 0.75}; });
     ASSERT_TRUE(sendFrame(contacts));
     ASSERT_EQ(cockpit_standin_request_count(), requestsPerLoad);
     exporter_model::Exporter model;

@@ -108,8 +108,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const std::uint8_t op = in.byte();
         const int operation = op % operations;
         if (operation == burstOperation) {
-            // A burst of contacts, past the 50 slots of a frame.
-            const int burst = 40 + op / operations % 30;
+            // A burst of contacts, to past the slots of a frame.
+            const int burst = exporter_model::slots - 10 + op / operations % 30;
             for (int i = 0; i < burst; ++i) {
                 lua_getfield(L, module, "sendData");
                 lua_pushnumber(L, i);

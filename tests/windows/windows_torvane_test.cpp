@@ -15,14 +15,14 @@ __declspec(dllexport) AllocationControl torvaneAllocationControl = {0, 0, 0, 0};
 
 namespace {
 
-// Two frames of 60 contacts: ten beyond the 50 slots each time.
+// Two frames of ten contacts beyond the slots each time.
 void runFrames(Module& torvane)
 {
     torvane.call("ExportInit", {});
     torvane.call("setUpdateRate", {0.2});
     for (int frame = 0; frame < 2; ++frame) {
         torvane.call("start", {});
-        for (int i = 0; i < 60; ++i)
+        for (int i = 0; i < exporter_model::slots + 10; ++i)
             torvane.call("sendData", {double(i), 1, double(frame), 2, 3});
         torvane.call("finish", {});
     }
@@ -122,7 +122,7 @@ TEST(TorvaneDll, EachLoadRegistersAgainAndHoldsNoReferenceOnTheHost)
 }
 
 // The DLL against the Linux suite's model of the exporter: a seeded random
-// sequence of frames (more than 50 contacts, repeated, moved and lost
+// sequence of frames (more contacts than slots, repeated, moved and lost
 // identifiers, frames without start, a second finish, odd intervals), every
 // update's handle and value compared to the bit.
 TEST(TorvaneDll, AgreesWithTheExporterModel)
@@ -144,7 +144,7 @@ TEST(TorvaneDll, AgreesWithTheExporterModel)
             torvane.call("start", {});
             model.start();
         }
-        const std::size_t contacts = pick(5) == 0 ? 45 + pick(20) : pick(20);
+        const std::size_t contacts = pick(5) == 0 ? exporter_model::slots - 5 + pick(20) : pick(20);
         for (std::size_t c = 0; c < contacts; ++c) {
             const double id = pick(6) == 0 ? 4294967296.0 + double(pick(3)) : double(pick(12)) - 1;
             const double type = double(pick(9)), x = uniform(-5000, 5000), y = double(pick(64)), z = uniform(-1, 1);
