@@ -202,9 +202,9 @@ void setUp()
     // The host must be in the process before Torvane loads; it is linked.
     cockpit_standin_reset(cockpitStandinDistinctHandles);
     openModule(STANDIN_HOST, "luaopen_CockpitBase");
-    openModule(TORVANE_MODULE, "luaopen_Torvane");
-    openModule(MELQUIST_MODULE, "luaopen_Quessar");
-    openModule(FIRING_SOLUTION_MODULE, "luaopen_FiringSolution");
+    openModule(TORVANE_MODULE, TORVANE_OPEN);
+    openModule(MELQUIST_MODULE, MELQUIST_OPEN);
+    openModule(FIRING_SOLUTION_MODULE, FIRING_SOLUTION_OPEN);
     if (cockpit_standin_request_count() == 0)
         fail("Torvane did not bind to the stand-in host");
     registerFloors();

@@ -23,7 +23,7 @@ struct Solution {
 
 class FiringSolutionTest : public ModuleTest {
 protected:
-    FiringSolutionTest() : ModuleTest(FIRING_SOLUTION_MODULE, "luaopen_FiringSolution") {}
+    FiringSolutionTest() : ModuleTest(FIRING_SOLUTION_MODULE, FIRING_SOLUTION_OPEN) {}
 
     // The wind is the module's, kept from test to test: each starts in
     // still air.

@@ -656,7 +656,7 @@ TEST_F(FiringSolutionTest, AddsTheOffsetInBodyAxesAtTheInterceptDistance)
 TEST_F(FiringSolutionTest, KeepsItsOwnOrientationBesideQuessar)
 {
     void* melquist = loadLibrary(MELQUIST_MODULE);
-    openModule(state->L, MELQUIST_MODULE, "luaopen_Quessar");
+    openModule(state->L, MELQUIST_MODULE, MELQUIST_OPEN);
     const double half = M_PI / 4; // body axis 1 along world axis 3
     prepareR(0, -std::sin(half), 0, std::cos(half));
     ASSERT_TRUE(runLua(state->L, "Quessar.prepareR(0, 0, 0, 1)"));

@@ -13,7 +13,7 @@ namespace {
 
 class QuessarTest : public ModuleTest {
 protected:
-    QuessarTest() : ModuleTest(MELQUIST_MODULE, "luaopen_Quessar") {}
+    QuessarTest() : ModuleTest(MELQUIST_MODULE, MELQUIST_OPEN) {}
 };
 
 using namespace quessar_cases;
@@ -154,9 +154,9 @@ TEST_F(QuessarTest, RequireThroughAPreloadEntryLeavesOtherModulesAlone)
 TEST_F(QuessarTest, MatrixIsSharedByEveryStateAndSurvivesReopening)
 {
     ASSERT_TRUE(lua(quarterTurn));
-    openModule(state->L, MELQUIST_MODULE, "luaopen_Quessar");
+    openModule(state->L, MELQUIST_MODULE, MELQUIST_OPEN);
     LuaState other;
-    openModule(other.L, MELQUIST_MODULE, "luaopen_Quessar");
+    openModule(other.L, MELQUIST_MODULE, MELQUIST_OPEN);
     const std::vector<double> seen = evalNumbers(other.L, "Quessar.calcAzAndElDirect(96, 0, 28)");
     EXPECT_NEAR(seen[0], 90.0, rounding);
     ASSERT_TRUE(runLua(other.L, identity));

@@ -52,7 +52,7 @@ PublishedFrame lastPublishedFrame();
 
 class TorvaneTest : public ModuleTest {
 protected:
-    TorvaneTest() : ModuleTest(TORVANE_MODULE, "luaopen_Torvane") {}
+    TorvaneTest() : ModuleTest(TORVANE_MODULE, TORVANE_OPEN) {}
     void SetUp() override { load(cockpitStandinDistinctHandles); }
 
     // The stand-in forgets everything and answers in `handleMode`; then

@@ -326,7 +326,7 @@ TEST_F(TorvaneTest, ExportInitChangesNothing)
 TEST_F(TorvaneTest, TwoLuaStatesShareTheOneStore)
 {
     LuaState other;
-    openModule(other.L, TORVANE_MODULE, "luaopen_Torvane");
+    openModule(other.L, TORVANE_MODULE, TORVANE_OPEN);
     ASSERT_TRUE(lua("Torvane.start() Torvane.sendData(1, 0, 0, 0, 0)"));
     ASSERT_TRUE(runLua(other.L, "Torvane.sendData(2, 0, 0, 0, 0) Torvane.setUpdateRate(0.5)"));
     ASSERT_TRUE(lua("Torvane.finish()"));

@@ -36,9 +36,9 @@ TEST_F(TorvaneTest, LoadRequestsEveryParameterOnceInOrder)
 
 TEST_F(TorvaneTest, OpeningAgainFromAnyStateDoesNotRepeatTheLoad)
 {
-    openModule(state->L, TORVANE_MODULE, "luaopen_Torvane");
+    openModule(state->L, TORVANE_MODULE, TORVANE_OPEN);
     LuaState other;
-    openModule(other.L, TORVANE_MODULE, "luaopen_Torvane");
+    openModule(other.L, TORVANE_MODULE, TORVANE_OPEN);
     ASSERT_TRUE(runLua(other.L, "Torvane.start() Torvane.finish()"));
     EXPECT_EQ(cockpit_standin_request_count(), requestsPerLoad);
     EXPECT_EQ(cockpit_standin_update_count(), updatesPerFrame);
@@ -54,7 +54,7 @@ TEST_F(TorvaneTest, ASecondCopyFromAnotherPathIsASecondExporterThatTakesOverTheT
     ASSERT_EQ(std::system(("cp '" + std::string(TORVANE_MODULE) + "' '" + copy + "'").c_str()), 0);
 
     ASSERT_TRUE(lua("Torvane.start() Torvane.sendData(7, 1, 1, 1, 1)"));
-    openModule(state->L, copy, "luaopen_Torvane");
+    openModule(state->L, copy, TORVANE_OPEN);
     EXPECT_EQ(cockpit_standin_request_count(), 2 * requestsPerLoad) << "the copy runs its own load sequence";
     ASSERT_TRUE(lua("Torvane.finish()"));
     EXPECT_EQ(lastPublishedFrame().slots[0].id, -1.0) << "the table's finish is the copy's, whose store is untouched";
@@ -184,7 +184,7 @@ TEST(TorvaneLifecycle, AnAllocationFailureDuringLoadLeavesAnInertExporter)
         const std::size_t requests = cockpit_standin_request_count();
         {
             LuaState state;
-            openModule(state.L, TORVANE_MODULE, "luaopen_Torvane");
+            openModule(state.L, TORVANE_MODULE, TORVANE_OPEN);
             EXPECT_TRUE(runLua(state.L, "Torvane.ExportInit('x', 1) Torvane.setUpdateRate(0.1) Torvane.start() "
                                         "for i = 1, 60 do Torvane.sendData(i, 1, i, i, i) end "
                                         "Torvane.finish() Torvane.finish()"));

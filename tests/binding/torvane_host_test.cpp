@@ -36,7 +36,7 @@ struct StandinHost {
 void runFrames(const std::string& modulePath)
 {
     LuaState state;
-    openModule(state.L, modulePath, "luaopen_Torvane");
+    openModule(state.L, modulePath, TORVANE_OPEN);
     EXPECT_TRUE(runLua(state.L, "Torvane.ExportInit('Torvane', 1) Torvane.setUpdateRate(0.1) "
                                 "for f = 1, 3 do Torvane.start() "
                                 "for i = 1, 55 do Torvane.sendData(i, 1, f, f, f) end Torvane.finish() end"));

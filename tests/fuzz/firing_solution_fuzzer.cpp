@@ -237,7 +237,7 @@ void checkTrackedAim(int module, FuzzInput& in)
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-    openFiringSolution = openFunctionOf(FIRING_SOLUTION_MODULE, "luaopen_FiringSolution");
+    openFiringSolution = openFunctionOf(FIRING_SOLUTION_MODULE, FIRING_SOLUTION_OPEN);
     // One Lua state for every input, collected after each.
     L = luaL_newstate();
     return 0;

@@ -166,7 +166,7 @@ void checkAngle(double got, Real expected, Real tolerance, const char* what)
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-    openQuessar = openFunctionOf(MELQUIST_MODULE, "luaopen_Quessar");
+    openQuessar = openFunctionOf(MELQUIST_MODULE, MELQUIST_OPEN);
     // One Lua state for every input, collected after each.
     L = luaL_newstate();
     return 0;

@@ -68,7 +68,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
     const std::filesystem::path inertCopy =
         std::filesystem::temp_directory_path() / ("torvane-inert-" + std::to_string(getpid()) + ".so");
     std::filesystem::copy_file(TORVANE_MODULE, inertCopy, std::filesystem::copy_options::overwrite_existing);
-    openInert = openFunctionOf(inertCopy.c_str(), "luaopen_Torvane");
+    openInert = openFunctionOf(inertCopy.c_str(), TORVANE_OPEN);
     std::filesystem::remove(inertCopy);
 
     void* standin = openLibrary(STANDIN_HOST);
@@ -76,7 +76,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
     host = bindStandinControl([standin](const char* name) { return dlsym(standin, name); }, missing);
     check(missing.empty(), "the stand-in's control interface is incomplete");
     host.reset(cockpitStandinDistinctHandles);
-    openBound = openFunctionOf(TORVANE_MODULE, "luaopen_Torvane");
+    openBound = openFunctionOf(TORVANE_MODULE, TORVANE_OPEN);
     check(host.requestCount() == requestsPerLoad, "the bound copy did not register");
     check(requestLogDifference(host).empty(), "the bound copy's requests differ from the model's");
     handleOf = parameterHandles(host);
