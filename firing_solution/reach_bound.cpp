@@ -62,6 +62,8 @@ ReachWindow reachWindow(const Engagement& e, double from)
     const double k = e.dragCoefficient;
     const Vector3 shooter = shooterVelocityInAir(e);
     const double S = e.muzzleSpeed + length(shooter);
+    // The bound's speed at the longest flight, one end of its rate's range.
+    const double lastSpeed = bound(k, S, maxFlightTime).speed;
     double t = from;
     bool opened = false;
     for (int i = 0; i < openingSteps && !opened; ++i) {
@@ -80,7 +82,7 @@ ReachWindow reachWindow(const Engagement& e, double from)
         // distance is convex in time), nor than its largest speed where it
         // manoeuvres: the gap closes no faster than the bound's rate and the
         // target's approach together.
-        const double fastest = std::max(b.speed, bound(k, S, maxFlightTime).speed);
+        const double fastest = std::max(b.speed, lastSpeed);
         const double approach =
             e.path.straight ? -dot(at, targetVelocityAt(e, t)) / distance : fastestTargetSpeed(e, t);
         const double closing = fastest + approach;
