@@ -215,6 +215,20 @@ Intercept earliestIntercept(Search& search)
                 }
                 (lowestBetween(a, m).excess < lowestBetween(m, b).excess ? b : a) = m;
             }
+            // A low between a falling and a rising sample that the cubic
+            // puts above 0 can still dip below it where the excess is far
+            // from a cubic (a manoeuvring target in a wind): where the
+            // rising sample is near 0, the tangent back from it shows
+            // where to look.
+            const double back = s.time - s.excess / s.rate;
+            if (!search.hit() && previous.rate < 0 && s.rate > 0 && s.excess < shootingExcess * e.muzzleSpeed &&
+                back > previous.time && back < s.time && !(lowestBetween(previous, s).excess < 0)) {
+                const Sample m = search.at(back, predicted(s, back));
+                if (m.known && !(m.excess > 0)) {
+                    closeIn(search, previous, m);
+                    return search.found;
+                }
+            }
         }
         if (!(s.time < maxFlightTime))
             break;

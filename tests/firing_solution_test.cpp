@@ -395,6 +395,36 @@ TEST_F(FiringSolutionTest, FindsATargetInReachOnlyForAMomentBetweenTheSearchsSte
     }
 }
 
+// A round climbing at 60 degrees in a crosswind at a target turning at 6 g:
+// a Newton step of the search goes from a falling sample to a rising one
+// just above the muzzle speed, and the cubic through the two sees no dip,
+// though the required speed falls below the muzzle speed between them (at
+// the known shot) and rises again. Found by the fuzzer, built backwards:
+// the earliest intercept is the known one, not the one 0.2 s later.
+TEST_F(FiringSolutionTest, FindsTheEarliestInterceptWhereTheCubicSeesNoDip)
+{
+    const double elevation = 1.04, azimuth = 3.14;
+    Case c{};
+    c.k = 0.0018294651712825209;
+    c.v0 = 1200;
+    c.shooterVelocity = {-1.6470588235294201, -1.6470588235294201, -1.6470588235294201};
+    c.targetVelocity = {-2, -2, -2};
+    c.targetAcceleration = {-0.58823529411764497, -34.766918440527959, -49.610894941634243};
+    c.wind = {16.934630350194553, 0.19999999999999929, 0.067185473411154106};
+    c.knownTime = 3.9886083772030214;
+    c.quaternion[3] = 1;
+    const Vec3 barrel{std::cos(elevation) * std::cos(azimuth), std::sin(elevation),
+                      std::cos(elevation) * std::sin(azimuth)};
+    const Vec3 met = fly(c.ballistics(), c.shooterVelocity + c.v0 * barrel, c.knownTime).back().position;
+    c.target = met - targetAt(Target{{0, 0, 0}, c.targetVelocity, c.targetAcceleration}, c.knownTime).position;
+    prepareR(0, 0, 0, 1);
+    setWind(c.wind);
+    const Solution s = solve(c.arguments());
+    ASSERT_TRUE(s.found) << s.reason;
+    EXPECT_NEAR(s.flightTime, c.knownTime, timeTolerance);
+    EXPECT_LT(missAtFlightTime(c, s), hitTolerance);
+}
+
 // The edges of reach, met exactly and missed by a few centimetres: a
 // standing target at the gun's longest range on level ground (where the
 // target only touches the reach, at the one elevation that gets there), and
