@@ -55,6 +55,40 @@ Bound fallingBound(double k, double terminal, double largestRelative, double t)
     return {distance + 2 * std::log1p(grown) / k, speed / (1 + grown)};
 }
 
+// Whether the falling bound proves that no intercept exists from `from`
+// to maxFlightTime, within `steps` steps toward where it opens.
+bool provedOutOfReach(const Engagement& e, double from, int steps)
+{
+    const double k = e.dragCoefficient;
+    const Vector3 shooter = shooterVelocityInAir(e);
+    const double terminal = k > 0 ? std::sqrt(gravity / k) : INFINITY;
+    if (!std::isfinite(terminal) || k * (e.muzzleSpeed + length(shooter)) * maxFlightTime < negligibleDrag)
+        return false;
+    // At launch |w| is at most |shooter + vt e2| + v0.
+    const Vector3 fall{0, terminal, 0};
+    const double largestRelative = length(shooter + fall) + e.muzzleSpeed;
+    double t = from;
+    for (int i = 0; i < steps; ++i) {
+        const Vector3 fromFall = targetAt(e, t) + t * fall;
+        const double apart = length(fromFall);
+        const Bound f = fallingBound(k, terminal, largestRelative, t);
+        const double gap = apart - f.distance;
+        if (!(gap > openingTolerance * apart + openingSlack))
+            return false;
+        // As for the muzzle's bound: U(t) only falls, and the falling point
+        // moves at vt.
+        const double approach = e.path.straight ? -dot(fromFall, targetVelocityAt(e, t) + fall) / apart
+                                                : fastestTargetSpeed(e, t) + terminal;
+        const double closing = f.speed + approach;
+        if (!(closing > 0))
+            return true;
+        t = t + gap / closing;
+        if (!(t <= maxFlightTime))
+            return true;
+    }
+    return false;
+}
+
 } // namespace
 
 ReachWindow reachWindow(const Engagement& e, double from)
@@ -92,33 +126,11 @@ ReachWindow reachWindow(const Engagement& e, double from)
         if (!(t <= maxFlightTime))
             return {false, 0};
     }
-    const ReachWindow window{true, t};
     // From where the window opens, the falling bound may still prove that
     // the target stays out of reach for good; it moves the opening no
     // later, so that where an intercept exists the search starts as the
     // bound from the muzzle has it start.
-    const double terminal = k > 0 ? std::sqrt(gravity / k) : INFINITY;
-    if (!std::isfinite(terminal) || k * S * maxFlightTime < negligibleDrag)
-        return window;
-    // At launch |w| is at most |shooter + vt e2| + v0.
-    const Vector3 fall{0, terminal, 0};
-    const double largestRelative = length(shooter + fall) + e.muzzleSpeed;
-    for (int i = 0; i < openingSteps; ++i) {
-        const Vector3 fromFall = targetAt(e, t) + t * fall;
-        const double apart = length(fromFall);
-        const Bound f = fallingBound(k, terminal, largestRelative, t);
-        const double gap = apart - f.distance;
-        if (!(gap > openingTolerance * apart + openingSlack))
-            return window;
-        // As above: U(t) only falls, and the falling point moves at vt.
-        const double approach = e.path.straight ? -dot(fromFall, targetVelocityAt(e, t) + fall) / apart
-                                                : fastestTargetSpeed(e, t) + terminal;
-        const double closing = f.speed + approach;
-        if (!(closing > 0))
-            return {false, 0};
-        t = t + gap / closing;
-        if (!(t <= maxFlightTime))
-            return {false, 0};
-    }
-    return window;
+    if (provedOutOfReach(e, t, openingSteps))
+        return {false, 0};
+    return {true, t};
 }
