@@ -56,8 +56,8 @@ Bound fallingBound(double k, double terminal, double largestRelative, double t)
 }
 
 // Whether the falling bound proves that no intercept exists from `from`
-// to maxFlightTime, within `steps` steps toward where it opens.
-bool provedOutOfReach(const Engagement& e, double from, int steps)
+// to maxFlightTime, within openingSteps steps toward where it opens.
+bool provedOutOfReach(const Engagement& e, double from)
 {
     const double k = e.dragCoefficient;
     const Vector3 shooter = shooterVelocityInAir(e);
@@ -68,7 +68,7 @@ bool provedOutOfReach(const Engagement& e, double from, int steps)
     const Vector3 fall{0, terminal, 0};
     const double largestRelative = length(shooter + fall) + e.muzzleSpeed;
     double t = from;
-    for (int i = 0; i < steps; ++i) {
+    for (int i = 0; i < openingSteps; ++i) {
         const Vector3 fromFall = targetAt(e, t) + t * fall;
         const double apart = length(fromFall);
         const Bound f = fallingBound(k, terminal, largestRelative, t);
@@ -130,7 +130,7 @@ ReachWindow reachWindow(const Engagement& e, double from)
     // the target stays out of reach for good; it moves the opening no
     // later, so that where an intercept exists the search starts as the
     // bound from the muzzle has it start.
-    if (provedOutOfReach(e, t, openingSteps))
+    if (provedOutOfReach(e, t))
         return {false, 0};
     return {true, t};
 }
