@@ -58,7 +58,7 @@ Points<N> rates(double k, const Points<N>& s, double speed)
     return d;
 }
 
-PlanePoint advanced(const PlanePoint& p, const PlanePoint& rate, double h)
+inline PlanePoint advanced(const PlanePoint& p, const PlanePoint& rate, double h)
 {
     return {p.x + h * rate.x, p.y + h * rate.y, p.vx + h * rate.vx, p.vy + h * rate.vy};
 }
@@ -73,7 +73,7 @@ Points<N> advanced(const Points<N>& s, const Points<N>& rate, double h)
 }
 
 // The classical weights: (d1 + 2 d2 + 2 d3 + d4), applied as h/6 of it.
-PlanePoint weighted(const PlanePoint& a, const PlanePoint& b, const PlanePoint& c, const PlanePoint& d)
+inline PlanePoint weighted(const PlanePoint& a, const PlanePoint& b, const PlanePoint& c, const PlanePoint& d)
 {
     return {a.x + 2.0 * b.x + 2.0 * c.x + d.x, a.y + 2.0 * b.y + 2.0 * c.y + d.y,
             a.vx + 2.0 * b.vx + 2.0 * c.vx + d.vx, a.vy + 2.0 * b.vy + 2.0 * c.vy + d.vy};
