@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numbers>
 
 namespace {
 
@@ -28,6 +29,8 @@ constexpr double growth = 0.5;
 constexpr double minimumStep = 0.05;
 // Newton's steps go no further than this many times the time flown.
 constexpr double farthestStep = 1.0;
+// A step of the search spans at most this fraction of the target's turn.
+constexpr double turnFraction = 0.125;
 // Halvings of steps whose launch did not settle, at most, in one search.
 constexpr int shorterSteps = 16;
 // Shots corrected through a last answer's sensitivities, at most, and the
@@ -215,20 +218,6 @@ Intercept earliestIntercept(Search& search)
                 }
                 (lowestBetween(a, m).excess < lowestBetween(m, b).excess ? b : a) = m;
             }
-            // A low between a falling and a rising sample that the cubic
-            // puts above 0 can still dip below it where the excess is far
-            // from a cubic (a manoeuvring target in a wind): where the
-            // rising sample is near 0, the tangent back from it shows
-            // where to look.
-            const double back = s.time - s.excess / s.rate;
-            if (!search.hit() && previous.rate < 0 && s.rate > 0 && s.excess < shootingExcess * e.muzzleSpeed &&
-                back > previous.time && back < s.time && !(lowestBetween(previous, s).excess < 0)) {
-                const Sample m = search.at(back, predicted(s, back));
-                if (m.known && !(m.excess > 0)) {
-                    closeIn(search, previous, m);
-                    return search.found;
-                }
-            }
         }
         if (!(s.time < maxFlightTime))
             break;
@@ -251,6 +240,12 @@ Intercept earliestIntercept(Search& search)
         const double scaledRate = s.excess + s.time * s.rate;
         if (scaledRate < 0)
             next = std::min(s.time - s.time * s.excess / scaledRate, s.time + farthestStep * s.time);
+        // A target that turns fast (a slow one with a large acceleration
+        // across its velocity) makes the excess swing with its turn: a
+        // step spans a fraction of a turn at most, so that the dip watch
+        // sees each swing.
+        if (e.path.turnRate > 0)
+            next = std::min(next, s.time + turnFraction * 2 * std::numbers::pi / e.path.turnRate);
         next = std::min(next, maxFlightTime);
         previous = s;
         s = search.at(next, predicted(previous, next));

@@ -395,34 +395,50 @@ TEST_F(FiringSolutionTest, FindsATargetInReachOnlyForAMomentBetweenTheSearchsSte
     }
 }
 
-// A round climbing at 60 degrees in a crosswind at a target turning at 6 g:
-// a Newton step of the search goes from a falling sample to a rising one
-// just above the muzzle speed, and the cubic through the two sees no dip,
-// though the required speed falls below the muzzle speed between them (at
-// the known shot) and rises again. Found by the fuzzer, built backwards:
-// the earliest intercept is the known one, not the one 0.2 s later.
-TEST_F(FiringSolutionTest, FindsTheEarliestInterceptWhereTheCubicSeesNoDip)
+// Targets that turn fast: slow ones (2 to 3.5 m/s) with a large
+// acceleration across their velocity and along it, whose velocity then
+// turns at 10 to 28 rad/s while the speed grows, in a crosswind. The
+// required speed swings with each turn, and a step of the search that
+// spans more of a turn than an eighth can pass over the swing where the
+// earliest intercept is. Found by the fuzzer, built backwards: the
+// earliest intercept is the known one.
+TEST_F(FiringSolutionTest, FindsTheEarliestInterceptAtTargetsThatTurnFast)
 {
-    const double elevation = 1.04, azimuth = 3.14;
-    Case c{};
-    c.k = 0.0018294651712825209;
-    c.v0 = 1200;
-    c.shooterVelocity = {-1.6470588235294201, -1.6470588235294201, -1.6470588235294201};
-    c.targetVelocity = {-2, -2, -2};
-    c.targetAcceleration = {-0.58823529411764497, -34.766918440527959, -49.610894941634243};
-    c.wind = {16.934630350194553, 0.19999999999999929, 0.067185473411154106};
-    c.knownTime = 3.9886083772030214;
-    c.quaternion[3] = 1;
-    const Vec3 barrel{std::cos(elevation) * std::cos(azimuth), std::sin(elevation),
-                      std::cos(elevation) * std::sin(azimuth)};
-    const Vec3 met = fly(c.ballistics(), c.shooterVelocity + c.v0 * barrel, c.knownTime).back().position;
-    c.target = met - targetAt(Target{{0, 0, 0}, c.targetVelocity, c.targetAcceleration}, c.knownTime).position;
+    struct Shot {
+        double elevation, azimuth, time, k, v0; // rad, rad, s, 1/m, m/s
+        Vec3 shooter, velocity, acceleration, wind;
+    };
+    const std::vector<Shot> shots{
+        {1.04, 3.14, 3.9886083772030214, 0.0018294651712825209, 1200,
+         {-1.6470588235294201, -1.6470588235294201, -1.6470588235294201}, {-2, -2, -2},
+         {-0.58823529411764497, -34.766918440527959, -49.610894941634243},
+         {16.934630350194553, 0.19999999999999929, 0.067185473411154106}},
+        {-0.48425421530479895, -0.20770428015564235, 4, 0.002, 944.70588235294122,
+         {12.093385214007782, -134.53116655222399, -133.98855573357747},
+         {0.028534370946829313, -1.2996108949416225, -1.3255512321660206}, {-50, -50, -50}, {-17, -17, -17}},
+    };
     prepareR(0, 0, 0, 1);
-    setWind(c.wind);
-    const Solution s = solve(c.arguments());
-    ASSERT_TRUE(s.found) << s.reason;
-    EXPECT_NEAR(s.flightTime, c.knownTime, timeTolerance);
-    EXPECT_LT(missAtFlightTime(c, s), hitTolerance);
+    for (std::size_t i = 0; i < shots.size(); ++i) {
+        const Shot& shot = shots[i];
+        Case c{};
+        c.k = shot.k;
+        c.v0 = shot.v0;
+        c.shooterVelocity = shot.shooter;
+        c.targetVelocity = shot.velocity;
+        c.targetAcceleration = shot.acceleration;
+        c.wind = shot.wind;
+        c.knownTime = shot.time;
+        c.quaternion[3] = 1;
+        const Vec3 barrel{std::cos(shot.elevation) * std::cos(shot.azimuth), std::sin(shot.elevation),
+                          std::cos(shot.elevation) * std::sin(shot.azimuth)};
+        const Vec3 met = fly(c.ballistics(), c.shooterVelocity + c.v0 * barrel, c.knownTime).back().position;
+        c.target = met - targetAt(Target{{0, 0, 0}, c.targetVelocity, c.targetAcceleration}, c.knownTime).position;
+        setWind(c.wind);
+        const Solution s = solve(c.arguments());
+        ASSERT_TRUE(s.found) << "case " << i << ": " << s.reason;
+        EXPECT_NEAR(s.flightTime, c.knownTime, timeTolerance) << "case " << i;
+        EXPECT_LT(missAtFlightTime(c, s), hitTolerance) << "case " << i;
+    }
 }
 
 // The edges of reach, met exactly and missed by a few centimetres: a
