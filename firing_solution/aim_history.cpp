@@ -7,7 +7,7 @@ void remember(AimHistory& history, const Intercept& answer, bool followed, doubl
         return;
     }
     const AimPoint point{time, answer.next.flightTime, answer.next.direction};
-    if (!followed || history.count == 0) {
+    if (!followed) {
         history.count = 1;
     } else if (!(time > history.points[history.count - 1].at)) {
         // The same moment again (or an earlier one): the newest is replaced.

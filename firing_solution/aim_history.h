@@ -20,9 +20,9 @@ struct AimHistory {
     LaunchSensitivity sensitivity; // of a flight near the newest
 };
 
-// Keeps an answer for `time` (where it leads the next search). One that followed from the kept ones joins
-// them; one found afresh (another intercept, perhaps) starts them anew; no
-// intercept leaves none.
+// Keeps an answer for `time` (where it leads the next search). One that
+// followed from the kept ones joins them; one found afresh (another
+// intercept, perhaps) starts them anew; no intercept leaves none.
 void remember(AimHistory& history, const Intercept& answer, bool followed, double time);
 
 // Where the kept answers lead at `time`: the polynomial through them (a

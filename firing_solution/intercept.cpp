@@ -58,21 +58,13 @@ struct Sample {
     Vector3 launch, launchRate;
     double miss;
     bool known, settled;
-    LaunchSensitivity sensitivity;
 };
-
-Sample sampleAt(const Engagement& e, double time, Vector3 launch, int flights)
-{
-    const RequiredLaunch r = requiredLaunch(e, time, launch, flights);
-    return {time, r.speed - e.muzzleSpeed, r.speedRate, r.launch, r.launchRate, r.miss, r.known, r.settled,
-            r.sensitivity};
-}
 
 // Where the reach bound proves the excess above 0 up to `time`: a bracket's
 // lower end that was not flown.
 Sample provedAbove(double time)
 {
-    return {time, 0, 0, {0, 0, 0}, {0, 0, 0}, INFINITY, false, false, {}};
+    return {time, 0, 0, {0, 0, 0}, {0, 0, 0}, INFINITY, false, false};
 }
 
 // The launch predicted for `time` from a sample's.
@@ -127,12 +119,14 @@ struct Search {
 
     bool hit() const { return found.found; }
 
+    // The sample of the launch that `time` asks for, from `launch`; its
+    // flights' sensitivities are kept for the answer's next search.
     Sample sampled(double time, Vector3 launch, int flights)
     {
-        const Sample s = sampleAt(e, time, launch, flights);
-        if (s.known)
-            sensitivity = s.sensitivity;
-        return s;
+        const RequiredLaunch r = requiredLaunch(e, time, launch, flights);
+        if (r.known)
+            sensitivity = r.sensitivity;
+        return {time, r.speed - e.muzzleSpeed, r.speedRate, r.launch, r.launchRate, r.miss, r.known, r.settled};
     }
 
     // A sample at `time` from a launch predicted for it. Where that launch

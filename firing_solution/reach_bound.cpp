@@ -99,16 +99,14 @@ ReachWindow reachWindow(const Engagement& e, double from)
     // The bound's speed at the longest flight, one end of its rate's range.
     const double lastSpeed = bound(k, S, maxFlightTime).speed;
     double t = from;
-    bool opened = false;
-    for (int i = 0; i < openingSteps && !opened; ++i) {
+    for (int i = 0; i < openingSteps; ++i) {
         const Vector3 at = targetAt(e, t);
         const double distance = length(at);
         if (!std::isfinite(distance))
             return {false, 0};
         const Bound b = bound(k, S, t);
         const double gap = distance - b.distance;
-        opened = !(gap > openingTolerance * distance + openingSlack);
-        if (opened)
+        if (!(gap > openingTolerance * distance + openingSlack))
             break;
         // Over [t, maxFlightTime] the bound's rate is at most the larger of
         // its ends' (s(t) is monotonic), and the target's distance falls no
