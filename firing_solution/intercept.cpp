@@ -37,8 +37,8 @@ constexpr int shorterSteps = 16;
 // largest correction trusted to them: a turn of the barrel (rad) and a
 // fraction of the flight time.
 constexpr int followingShots = 3;
-constexpr double largestFollowingTurn = 0.01;
-constexpr double largestFollowingTime = 0.01;
+constexpr double largestFollowingTurn = 0.03;
+constexpr double largestFollowingTime = 0.03;
 // Newton's steps from a last answer, at most.
 constexpr int nearSteps = 3;
 // Looks into a suspected dip, at most.
@@ -255,36 +255,59 @@ Intercept earliestIntercept(Search& search)
     return search.found;
 }
 
+// The step in flight time to the root of the excess: Newton's, or where
+// the excess curves (two intercepts near merging, where each of Newton's
+// steps falls about half short), the nearer root of its parabola with
+// curvature `curving`.
+double timeStep(double excess, double rate, double curving)
+{
+    const double discriminant = rate * rate - 2.0 * curving * excess;
+    if (!(curving != 0) || !(discriminant >= 0))
+        return -excess / rate;
+    return -2.0 * excess / (rate + std::copysign(std::sqrt(discriminant), rate));
+}
+
 // Shots at the muzzle speed from (time, direction), each corrected from the
 // last one's miss through `sensitivity` while the correction is small: the
-// barrel turned across itself and the flight time changed so that, to
-// first order, the round's move and the target's cancel the miss. A shot
-// that hits is the answer, and its correction the start for the next
-// search (kept as the answer, the shots' misses would add up from frame to
+// barrel turned across itself so that, to first order, the round meets
+// the target at the shot's time with the speed the excess asks, and the
+// flight time moved to the excess's root, the turn with it. A shot that
+// hits is the answer, and its correction the start for the next search
+// (kept as the answer, the shots' misses would add up from frame to
 // frame); without a hit, the start is where the shots got to.
 Intercept chordShots(const Engagement& e, double time, Vector3 direction, const LaunchSensitivity& sensitivity)
 {
     const Vector3 air = shooterVelocityInAir(e);
+    double lastTime = 0, lastRate = 0;
     for (int i = 0; i < followingShots; ++i) {
-        const Shot s = shotAt(e, time, air + e.muzzleSpeed * direction);
+        const Vector3 launch = air + e.muzzleSpeed * direction;
+        const Shot s = shotAt(e, time, launch);
         const double miss = length(s.miss);
         if (!s.flown || !std::isfinite(miss))
             break;
-        // Two directions across the barrel, and what each, and the flight
-        // time, move the miss by.
+        // Two directions across the barrel, and what each, and the speed,
+        // move the round by.
         const Vector3 level = cross(direction, {0, 1, 0});
         const Vector3 across = length(level) > 0 ? (1.0 / length(level)) * level : Vector3{1, 0, 0};
         const Vector3 over = cross(across, direction);
-        const Vector3 byAcross = e.muzzleSpeed * moved(sensitivity, across);
-        const Vector3 byOver = e.muzzleSpeed * moved(sensitivity, over);
-        const Vector3 byTime = s.velocity - targetVelocityAt(e, time);
-        const double det = dot(byAcross, cross(byOver, byTime));
-        const Vector3 goal = -1.0 * s.miss;
-        const double turnAcross = dot(goal, cross(byOver, byTime)) / det;
-        const double turnOver = dot(byAcross, cross(goal, byTime)) / det;
-        const double later = dot(byAcross, cross(byOver, goal)) / det;
-        const bool trusted =
-            std::hypot(turnAcross, turnOver) < largestFollowingTurn && std::fabs(later) < largestFollowingTime * time;
+        const Vector3 byAcross = e.muzzleSpeed * moved(sensitivity, launch, across, time);
+        const Vector3 byOver = e.muzzleSpeed * moved(sensitivity, launch, over, time);
+        const Vector3 bySpeed = moved(sensitivity, launch, direction, time);
+        const double det = dot(byAcross, cross(byOver, bySpeed));
+        const auto solved = [&](Vector3 goal) {
+            return Vector3{dot(goal, cross(byOver, bySpeed)) / det, dot(byAcross, cross(goal, bySpeed)) / det,
+                           dot(byAcross, cross(byOver, goal)) / det};
+        };
+        // The turns (rad) and the excess of speed that put the round on the
+        // target at the shot's time, and their rates as the time grows.
+        const Vector3 fix = solved(-1.0 * s.miss);
+        const Vector3 rate = solved(targetVelocityAt(e, time) - s.velocity);
+        // The excess's curvature, from the last shot's rate.
+        const double curving = i > 0 && time != lastTime ? (rate.v3 - lastRate) / (time - lastTime) : 0.0;
+        const double later = timeStep(fix.v3, rate.v3, curving);
+        const double turnAcross = fix.v1 + later * rate.v1, turnOver = fix.v2 + later * rate.v2;
+        const bool trusted = std::hypot(turnAcross, turnOver) < largestFollowingTurn &&
+                             std::fabs(later) < largestFollowingTime * time;
         const Vector3 turned = direction + turnAcross * across + turnOver * over;
         const AimHint corrected =
             trusted ? AimHint{time + later, (1.0 / length(turned)) * turned, sensitivity} : AimHint{time, direction, sensitivity};
@@ -292,6 +315,8 @@ Intercept chordShots(const Engagement& e, double time, Vector3 direction, const 
             return {true, direction, time, length(targetOverGroundAt(e, time)), corrected};
         if (!trusted)
             break;
+        lastTime = time;
+        lastRate = rate.v3;
         time = corrected.flightTime;
         direction = corrected.direction;
     }

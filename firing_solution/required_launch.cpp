@@ -34,12 +34,14 @@ Vector3 horizontalToward(Vector3 v, Vector3 otherwise)
 
 } // namespace
 
-Vector3 moved(const LaunchSensitivity& s, Vector3 launchChange)
+Vector3 moved(const LaunchSensitivity& s, Vector3 launch, Vector3 launchChange, double time)
 {
-    const Vector3 h = s.horizontal, sideways{-h.v3, 0, h.v1};
-    const double along = dot(launchChange, h), rising = launchChange.v2;
-    return (s.xByVx * along + s.xByVy * rising) * h + (s.yByVx * along + s.yByVy * rising) * up +
-           (s.acrossByAcross * dot(launchChange, sideways)) * sideways;
+    const Vector3 h = horizontalToward(launch, s.horizontal), sideways{-h.v3, 0, h.v1};
+    const double along = dot(launchChange, h), rising = launchChange.v2, later = time - s.time;
+    const double xByVx = s.byVx.x + later * s.byVx.vx, yByVx = s.byVx.y + later * s.byVx.vy;
+    const double xByVy = s.byVy.x + later * s.byVy.vx, yByVy = s.byVy.y + later * s.byVy.vy;
+    return (xByVx * along + xByVy * rising) * h + (yByVx * along + yByVy * rising) * up +
+           ((s.acrossByAcross + later * s.acrossRate) * dot(launchChange, sideways)) * sideways;
 }
 
 RequiredLaunch requiredLaunch(const Engagement& e, double time, Vector3 launch, int flights)
@@ -58,7 +60,8 @@ RequiredLaunch requiredLaunch(const Engagement& e, double time, Vector3 launch, 
         const double det = a.x * b.y - b.x * a.y;
         // A turn of the plane about the vertical moves the round by x/vx
         // per unit of sideways launch speed (by dx/dvx where vx is 0).
-        const double gain = vx > 0 && f.round.x > 0 ? f.round.x / vx : a.x;
+        const bool turns = vx > 0 && f.round.x > 0;
+        const double gain = turns ? f.round.x / vx : a.x, gainRate = turns ? f.round.vx / vx : a.vx;
         if (!f.flown || !(std::fabs(det) > 0) || !(gain > 0))
             return r;
         const Vector3 residual = f.round.x * horizontal + f.round.y * up - goal;
@@ -80,7 +83,7 @@ RequiredLaunch requiredLaunch(const Engagement& e, double time, Vector3 launch, 
         r.speed = length(relative);
         r.speedRate = dot(relative, r.launchRate) / r.speed;
         r.miss = length(residual);
-        r.sensitivity = {horizontal, a.x, a.y, b.x, b.y, gain};
+        r.sensitivity = {horizontal, time, a, b, gain, gainRate};
         r.known = std::isfinite(r.speed) && std::isfinite(r.speedRate) && r.speed > 0;
         // Settled where the correction is small against the launch, or its
         // square against how far the speed is from the muzzle speed.

@@ -8,19 +8,25 @@
 #pragma once
 
 #include "engagement.h"
+#include "plane_flight.h"
 
-// How the round's position at T moves as the launch changes, from one
-// flight: within the launch's vertical plane (its horizontal direction and
-// up) by the 2x2 sensitivities, across the plane by the gain of a turn.
+// How the round's position moves as the launch changes, from one flight
+// to `time`: within the launch's vertical plane (its horizontal direction
+// and up) by the 2x2 sensitivities, across the plane by the gain of a
+// turn; with their rates, which carry them to a nearby time.
 struct LaunchSensitivity {
     Vector3 horizontal;      // unit, world axes
-    double xByVx, yByVx;     // d(x, y)/d(launch along horizontal)
-    double xByVy, yByVy;     // d(x, y)/d(launch up)
+    double time;             // of the flight, s
+    PlanePoint byVx, byVy;   // d(x, y, vx, vy)/d(launch along horizontal), and up
     double acrossByAcross;   // sideways displacement per sideways launch speed, s
+    double acrossRate;       // its rate as the time grows
 };
 
-// The round's move at T for a small change of launch, world axes, m.
-Vector3 moved(const LaunchSensitivity& s, Vector3 launchChange);
+// The round's move at `time` for a small change of `launch`, world axes, m:
+// the sensitivities carried from their own time to first order, in the
+// vertical plane of `launch` (a flight's sensitivities in its plane do not
+// change as the plane turns about the vertical).
+Vector3 moved(const LaunchSensitivity& s, Vector3 launch, Vector3 launchChange, double time);
 
 struct RequiredLaunch {
     double time;        // T, s
