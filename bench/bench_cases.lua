@@ -130,7 +130,8 @@ for i, c in ipairs(benchmarkGrid) do
 end
 
 -- The same turning targets tracked from their exact positions at 60 Hz:
--- aim's cases. Each case feeds its track (the case's id) the second before
+-- aim's cases. Each case feeds its track (the case's id, dropped first, so
+-- that every run starts with no track and no last aim) the second before
 -- its frames, whose positions it computes beforehand; then each call is a
 -- frame: the next sample, and aim.
 local framesTimed = 50
@@ -147,6 +148,7 @@ end
 local frameOf, samplesOf = {}, {}
 local function feedTrack(i)
     local c = turningGrid[i]
+    FiringSolution.forget(i)
     for s = -60, 0 do
         local x, y, z = turningTargetAt(c, s / 60)
         FiringSolution.track(i, s / 60, x, y, z)
