@@ -36,7 +36,7 @@ constexpr int shorterSteps = 16;
 // Shots corrected through a last answer's sensitivities, at most, and the
 // largest correction trusted to them: a turn of the barrel (rad) and a
 // fraction of the flight time.
-constexpr int followingShots = 3;
+constexpr int followingShots = 4;
 constexpr double largestFollowingTurn = 0.03;
 constexpr double largestFollowingTime = 0.03;
 // Newton's steps from a last answer, at most.
@@ -278,7 +278,10 @@ double timeStep(double excess, double rate, double curving)
 Intercept chordShots(const Engagement& e, double time, Vector3 direction, const LaunchSensitivity& sensitivity)
 {
     const Vector3 air = shooterVelocityInAir(e);
-    double lastTime = 0, lastRate = 0;
+    // The last shot's time, and the barrel direction, excess and rates
+    // that its miss asked for.
+    double lastTime = 0, lastExcess = 0, lastRate = 0;
+    Vector3 lastAim{0, 0, 0}, lastTurnRate{0, 0, 0};
     for (int i = 0; i < followingShots; ++i) {
         const Vector3 launch = air + e.muzzleSpeed * direction;
         const Shot s = shotAt(e, time, launch);
@@ -302,13 +305,25 @@ Intercept chordShots(const Engagement& e, double time, Vector3 direction, const 
         // target at the shot's time, and their rates as the time grows.
         const Vector3 fix = solved(-1.0 * s.miss);
         const Vector3 rate = solved(targetVelocityAt(e, time) - s.velocity);
-        // The excess's curvature, from the last shot's rate.
-        const double curving = i > 0 && time != lastTime ? (rate.v3 - lastRate) / (time - lastTime) : 0.0;
-        const double later = timeStep(fix.v3, rate.v3, curving);
-        const double turnAcross = fix.v1 + later * rate.v1, turnOver = fix.v2 + later * rate.v2;
-        const bool trusted = std::hypot(turnAcross, turnOver) < largestFollowingTurn &&
-                             std::fabs(later) < largestFollowingTime * time;
-        const Vector3 turned = direction + turnAcross * across + turnOver * over;
+        const Vector3 aim = direction + fix.v1 * across + fix.v2 * over;
+        const Vector3 turnRate = rate.v1 * across + rate.v2 * over;
+        // The rates through sensitivities from another flight are off by
+        // nearly the same from shot to shot, which matters where the
+        // excess's rate is small (two intercepts near merging): after the
+        // first shot, the rates are the last two shots' differences, with
+        // the curvatures the rates' differences give.
+        double excessRate = rate.v3, curving = 0;
+        Vector3 aimRate = turnRate, aimCurving{0, 0, 0};
+        if (i > 0 && time != lastTime) {
+            const double step = time - lastTime;
+            curving = (rate.v3 - lastRate) / step;
+            excessRate = (fix.v3 - lastExcess) / step + 0.5 * curving * step;
+            aimCurving = (1.0 / step) * (turnRate - lastTurnRate);
+            aimRate = (1.0 / step) * (aim - lastAim) + (0.5 * step) * aimCurving;
+        }
+        const double later = timeStep(fix.v3, excessRate, curving);
+        const Vector3 turned = aim + later * (aimRate + (0.5 * later) * aimCurving);
+        const bool trusted = length(turned - direction) < largestFollowingTurn && std::fabs(later) < largestFollowingTime * time;
         const AimHint corrected =
             trusted ? AimHint{time + later, (1.0 / length(turned)) * turned, sensitivity} : AimHint{time, direction, sensitivity};
         if (miss < acceptedMiss)
@@ -316,7 +331,10 @@ Intercept chordShots(const Engagement& e, double time, Vector3 direction, const 
         if (!trusted)
             break;
         lastTime = time;
+        lastExcess = fix.v3;
         lastRate = rate.v3;
+        lastAim = aim;
+        lastTurnRate = turnRate;
         time = corrected.flightTime;
         direction = corrected.direction;
     }
