@@ -237,9 +237,19 @@ Intercept earliestIntercept(Search& search)
         // A target that turns fast (a slow one with a large acceleration
         // across its velocity) makes the excess swing with its turn: a
         // step spans a fraction of a turn at most, so that the dip watch
-        // sees each swing.
-        if (e.path.turnRate > 0)
-            next = std::min(next, s.time + turnFraction * 2 * std::numbers::pi / e.path.turnRate);
+        // sees each swing; or, where the excess stands too high for any
+        // swing to take it below 0 on the way, further. The target's turn
+        // moves it at its speed at most (largest at an end of the step: it
+        // changes linearly), which moves the launch, and the excess, at
+        // `swing` at most: by the sample's rate and the swing there and
+        // back, the excess falls at `fall` at most.
+        if (e.path.turnRate > 0) {
+            const double speed = std::max(length(velocityAt(e.path, s.time)), length(velocityAt(e.path, next)));
+            const double swing = speed * launchPerMove(search.sensitivity);
+            const double fall = 2.0 * swing - s.rate;
+            const double clear = fall > 0 ? s.excess / fall : INFINITY;
+            next = std::min(next, s.time + std::max(turnFraction * 2 * std::numbers::pi / e.path.turnRate, clear));
+        }
         next = std::min(next, maxFlightTime);
         previous = s;
         s = search.at(next, predicted(previous, next));

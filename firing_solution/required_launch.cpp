@@ -44,6 +44,16 @@ Vector3 moved(const LaunchSensitivity& s, Vector3 launch, Vector3 launchChange, 
            ((s.acrossByAcross + later * s.acrossRate) * dot(launchChange, sideways)) * sideways;
 }
 
+double launchPerMove(const LaunchSensitivity& s)
+{
+    // The in-plane 2x2's smallest singular value, from its squared
+    // Frobenius norm and its determinant; across the plane, the gain.
+    const PlanePoint &a = s.byVx, &b = s.byVy;
+    const double squares = a.x * a.x + a.y * a.y + b.x * b.x + b.y * b.y, det = a.x * b.y - b.x * a.y;
+    const double smallest = std::sqrt(std::max(0.0, 0.5 * (squares - std::sqrt(std::max(0.0, squares * squares - 4.0 * det * det)))));
+    return 1.0 / std::min(smallest, s.acrossByAcross);
+}
+
 RequiredLaunch requiredLaunch(const Engagement& e, double time, Vector3 launch, int flights)
 {
     const double k = e.dragCoefficient;

@@ -28,6 +28,11 @@ struct LaunchSensitivity {
 // change as the plane turns about the vertical).
 Vector3 moved(const LaunchSensitivity& s, Vector3 launch, Vector3 launchChange, double time);
 
+// The largest change of launch (m/s) a move of the round at the flight's
+// time by 1 m asks, through the sensitivities: the inverse of their
+// smallest singular value.
+double launchPerMove(const LaunchSensitivity& s);
+
 struct RequiredLaunch {
     double time;        // T, s
     Vector3 launch;     // V, world axes, m/s: the flown launch corrected to first order

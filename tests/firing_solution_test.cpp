@@ -395,13 +395,15 @@ TEST_F(FiringSolutionTest, FindsATargetInReachOnlyForAMomentBetweenTheSearchsSte
     }
 }
 
-// Targets that turn fast: slow ones (2 to 3.5 m/s) with a large
+// Targets that turn fast: slow ones (0.8 to 3.5 m/s) with a large
 // acceleration across their velocity and along it, whose velocity then
-// turns at 10 to 28 rad/s while the speed grows, in a crosswind. The
+// turns at 10 to 130 rad/s while the speed grows, in a crosswind. The
 // required speed swings with each turn, and a step of the search that
 // spans more of a turn than an eighth can pass over the swing where the
-// earliest intercept is. Found by the fuzzer, built backwards: the
-// earliest intercept is the known one.
+// earliest intercept is (the first two); steps of an eighth of a turn
+// alone ran out of samples before they got there, 2.8 and 4 s out (the
+// last two). Found by the fuzzer, built backwards: the earliest
+// intercept is the known one.
 TEST_F(FiringSolutionTest, FindsTheEarliestInterceptAtTargetsThatTurnFast)
 {
     struct Shot {
@@ -416,6 +418,12 @@ TEST_F(FiringSolutionTest, FindsTheEarliestInterceptAtTargetsThatTurnFast)
         {-0.48425421530479895, -0.20770428015564235, 4, 0.002, 944.70588235294122,
          {12.093385214007782, -134.53116655222399, -133.98855573357747},
          {0.028534370946829313, -1.2996108949416225, -1.3255512321660206}, {-50, -50, -50}, {-17, -17, -17}},
+        {0.4507380788891433, -0.012792858777752159, 2.8267833981841761, 0.002, 604.06805523765922,
+         {-137.81246662088961, -87.089036392767227, -140},
+         {-0.66666666666665719, -0.0025940337224312771, -0.37613488975355835}, {-50, -50, -50}, {-17, -17, -17}},
+        {0.45270588235294129, -3.0800125123979556, 4, 0.00086277561608300913, 588.68696116578928,
+         {140, 140, 138.9404135194934}, {-0.68741893644616425, -0.66666666666665719, -0.66666666666665719},
+         {-49.610894941634243, -0.11062790875104866, -50}, {-11.812451361867705, -17, -17}},
     };
     prepareR(0, 0, 0, 1);
     for (std::size_t i = 0; i < shots.size(); ++i) {
