@@ -397,7 +397,7 @@ TEST_F(FiringSolutionTest, FindsATargetInReachOnlyForAMomentBetweenTheSearchsSte
 
 // Targets that turn fast: slow ones (0.8 to 3.5 m/s) with a large
 // acceleration across their velocity and along it, whose velocity then
-// turns at 10 to 130 rad/s while the speed grows, in a crosswind. The
+// turns at 10 to 70 rad/s while the speed grows, in a crosswind. The
 // required speed swings with each turn, and a step of the search that
 // spans more of a turn than an eighth can pass over the swing where the
 // earliest intercept is (the first two); steps of an eighth of a turn
