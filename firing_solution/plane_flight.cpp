@@ -85,37 +85,50 @@ Points<N> rates(double k, const Points<N>& s)
     return rates(k, s, speedOf(s[0]));
 }
 
-// One step from `s`, whose round flies at `speed`.
+// One step from `s`, whose round flies at `speed`, and the speed its last
+// stage saw (the round's speed near the step's end).
 template <std::size_t N>
-Points<N> rk4Step(double k, const Points<N>& s, double speed, double h)
+struct Step {
+    Points<N> next;
+    double lastStageSpeed;
+};
+
+template <std::size_t N>
+Step<N> rk4Step(double k, const Points<N>& s, double speed, double h)
 {
     const Points<N> d1 = rates(k, s, speed);
     const Points<N> d2 = rates(k, advanced(s, d1, h / 2));
     const Points<N> d3 = rates(k, advanced(s, d2, h / 2));
-    const Points<N> d4 = rates(k, advanced(s, d3, h));
+    const Points<N> end = advanced(s, d3, h);
+    const double endSpeed = speedOf(end[0]);
+    const Points<N> d4 = rates(k, end, endSpeed);
     Points<N> sum;
     for (std::size_t i = 0; i < N; ++i)
         sum[i] = weighted(d1[i], d2[i], d3[i], d4[i]);
-    return advanced(s, sum, h / 6);
+    return {advanced(s, sum, h / 6), endSpeed};
 }
 
-// The flight from `s` at time 0 to `time`; false when it takes too many steps.
+// The flight from `s` at time 0 to `time`; false when it takes too many
+// steps. Each step's length follows the speed the last stage of the step
+// before saw, which is known before that step ends, so that the length is
+// worked out while the step finishes.
 template <std::size_t N>
 bool flyTo(double k, Points<N>& s, double time)
 {
-    double t = 0;
+    double t = 0, h = stepFor(k, speedOf(s[0]));
     for (int i = 0; i < maxSteps; ++i) {
         const double speed = speedOf(s[0]);
-        const double h = stepFor(k, speed);
         const double remaining = time - t;
         // The last step lands on `time`; one that would leave a sliver
         // takes it in.
         if (!(1.25 * h < remaining)) {
-            s = rk4Step(k, s, speed, remaining);
+            s = rk4Step(k, s, speed, remaining).next;
             return true;
         }
-        s = rk4Step(k, s, speed, h);
+        const Step<N> step = rk4Step(k, s, speed, h);
+        s = step.next;
         t = t + h;
+        h = stepFor(k, step.lastStageSpeed);
     }
     return false;
 }
