@@ -159,12 +159,16 @@ local function feedTrack(i)
     end
     frameOf[i], samplesOf[i] = 0, samples
 end
-local function aimFrame(c, i)
+-- A frame is the next sample, fed before the frame is timed (track has a
+-- figure of its own), and then the aim, timed.
+local function trackFrame(c, i)
     local frame = frameOf[i] % framesTimed + 1
     frameOf[i] = frame
     local s = samplesOf[i][frame]
-    local t = s[1]
-    FiringSolution.track(i, t, s[2], s[3], s[4])
+    FiringSolution.track(i, s[1], s[2], s[3], s[4])
+end
+local function aimFrame(c, i)
+    local t = samplesOf[i][frameOf[i]][1]
     return FiringSolution.aim(i, t, 0, 0, 0, c[7], c[8], c[9], c[10], c[11], c[12], c[13], c[14])
 end
 
@@ -176,8 +180,8 @@ solveGrids = {
     { name = "benchmark grid", cases = benchmarkGrid, call = solveOf, together = true },
     { name = "long grid", cases = longGrid, call = solveOf, together = true },
     { name = "benchmark grid, turning at 5 g", cases = turningGrid, call = solveOf },
-    { name = "benchmark grid, turning at 5 g, a frame at 60 Hz (track and aim)", cases = turningGrid,
-      function_ = "aim", prepare = feedTrack, call = aimFrame, frames = framesTimed },
+    { name = "benchmark grid, turning at 5 g, a frame at 60 Hz (aim after track)", cases = turningGrid,
+      function_ = "aim", prepare = feedTrack, before = trackFrame, call = aimFrame, frames = framesTimed },
 }
 
 -- One call of each case of `grid` in turn; `first`..`last` picks a part of it.
@@ -208,13 +212,16 @@ function solveCase(g, i)
     end
     return callsOver(grid, i, i)
 end
--- Case `i` of grid `g` from its start, one call at a time: each call
--- returns the call's flight time (nil: out of reach).
+-- Case `i` of grid `g` from its start, one frame at a time: what comes
+-- before a frame's call (untimed), and the call, which returns its flight
+-- time (nil: out of reach).
 function solveFrames(g, i)
     local grid = solveGrids[g]
-    local call, c = grid.call, grid.cases[i]
+    local before, call, c = grid.before, grid.call, grid.cases[i]
     grid.prepare(i)
     return function()
+        before(c, i)
+    end, function()
         local _, _, _, flightTime = call(c, i)
         return flightTime
     end

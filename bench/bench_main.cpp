@@ -306,8 +306,9 @@ double poppedFlightTime()
     return flightTime;
 }
 
-// A case of frames (a track fed and aimed at, frame by frame), each frame
-// timed alone: the fastest of `repetitions` runs from the case's start.
+// A case of frames (a track fed and aimed at, frame by frame), each frame's
+// call timed alone, after what comes before it: the fastest of
+// `repetitions` runs from the case's start.
 std::vector<Timed> framesOfCase(int g, int i, int frames, int repetitions)
 {
     std::vector<Timed> timed(frames, Timed{INFINITY, i, 0, 0, false});
@@ -315,8 +316,10 @@ std::vector<Timed> framesOfCase(int g, int i, int frames, int repetitions)
         lua_getglobal(L, "solveFrames");
         lua_pushinteger(L, g);
         lua_pushinteger(L, i);
-        lua_call(L, 2, 1);
+        lua_call(L, 2, 2);
         for (int f = 0; f < frames; ++f) {
+            lua_pushvalue(L, -2);
+            lua_call(L, 0, 0);
             lua_pushvalue(L, -1);
             const auto start = std::chrono::steady_clock::now();
             lua_call(L, 0, 1);
@@ -324,7 +327,7 @@ std::vector<Timed> framesOfCase(int g, int i, int frames, int repetitions)
             const bool follows = f > 0 && timed[f - 1].flightTime > 0;
             timed[f] = {std::min(timed[f].time, spent.count()), i, f + 1, poppedFlightTime(), follows};
         }
-        lua_pop(L, 1);
+        lua_pop(L, 2);
     }
     return timed;
 }
