@@ -7,12 +7,14 @@
 namespace {
 
 // Steps per unit of the faster of the flight's two time scales, 1/(k|v|)
-// (drag) and |v|/g (gravity): measured to keep the round within a
-// millimetre or two of a converged integration over 30 s of flight, across
-// the guns and speeds the module is made for. The search's samples step as
-// finely as its shots: coarser ones made their excesses disagree in sign
-// near an intercept, and a bracket then missed it.
-constexpr double stepsPerTimeScale = 20.0;
+// (drag) and |v|/g (gravity): measured to keep the round within 0.04 mm
+// (1 s of flight) to 0.8 mm (30 s) of a converged integration, across the
+// guns and speeds the module is made for (classical Runge-Kutta at 20
+// steps, the method before, kept it within 0.5 to 1.1 mm at a fifth to a
+// third more time a flight). The search's samples step as finely as its
+// shots: coarser ones made their excesses disagree in sign near an
+// intercept, and a bracket then missed it.
+constexpr double stepsPerTimeScale = 9.0;
 
 // Below this speed the gravity time scale is taken at this speed, so that a
 // round at rest at its apex still steps on.
@@ -58,25 +60,35 @@ Points<N> rates(double k, const Points<N>& s, double speed)
     return d;
 }
 
-inline PlanePoint advanced(const PlanePoint& p, const PlanePoint& rate, double h)
-{
-    return {p.x + h * rate.x, p.y + h * rate.y, p.vx + h * rate.vx, p.vy + h * rate.vy};
-}
+// Dormand and Prince's pair of orders 5 and 4, its fifth-order solution
+// (no error estimate: the step's length is fixed by the time scales): six
+// stages a step, at these fractions of it, and a seventh at the step's end
+// that is the next step's first.
+constexpr double c2 = 1.0 / 5, c3 = 3.0 / 10, c4 = 4.0 / 5, c5 = 8.0 / 9;
+constexpr std::array<double, 1> a2{1.0 / 5};
+constexpr std::array<double, 2> a3{3.0 / 40, 9.0 / 40};
+constexpr std::array<double, 3> a4{44.0 / 45, -56.0 / 15, 32.0 / 9};
+constexpr std::array<double, 4> a5{19372.0 / 6561, -25360.0 / 2187, 64448.0 / 6561, -212.0 / 729};
+constexpr std::array<double, 5> a6{9017.0 / 3168, -355.0 / 33, 46732.0 / 5247, 49.0 / 176, -5103.0 / 18656};
+// The weights of the solution; the second stage's is 0.
+constexpr std::array<double, 5> b{35.0 / 384, 500.0 / 1113, 125.0 / 192, -2187.0 / 6784, 11.0 / 84};
 
-template <std::size_t N>
-Points<N> advanced(const Points<N>& s, const Points<N>& rate, double h)
+// s + h (w1 d1 + w2 d2 + ...), point by point.
+template <std::size_t N, typename... Rates>
+Points<N> advanced(const Points<N>& s, double h, const std::array<double, sizeof...(Rates)>& w, const Rates&... d)
 {
     Points<N> next;
-    for (std::size_t i = 0; i < N; ++i)
-        next[i] = advanced(s[i], rate[i], h);
+    for (std::size_t i = 0; i < N; ++i) {
+        PlanePoint sum = {0, 0, 0, 0};
+        std::size_t m = 0;
+        const auto add = [&](const PlanePoint& r) {
+            sum = {sum.x + w[m] * r.x, sum.y + w[m] * r.y, sum.vx + w[m] * r.vx, sum.vy + w[m] * r.vy};
+            ++m;
+        };
+        (add(d[i]), ...);
+        next[i] = {s[i].x + h * sum.x, s[i].y + h * sum.y, s[i].vx + h * sum.vx, s[i].vy + h * sum.vy};
+    }
     return next;
-}
-
-// The classical weights: (d1 + 2 d2 + 2 d3 + d4), applied as h/6 of it.
-inline PlanePoint weighted(const PlanePoint& a, const PlanePoint& b, const PlanePoint& c, const PlanePoint& d)
-{
-    return {a.x + 2.0 * b.x + 2.0 * c.x + d.x, a.y + 2.0 * b.y + 2.0 * c.y + d.y,
-            a.vx + 2.0 * b.vx + 2.0 * c.vx + d.vx, a.vy + 2.0 * b.vy + 2.0 * c.vy + d.vy};
 }
 
 template <std::size_t N>
@@ -85,50 +97,51 @@ Points<N> rates(double k, const Points<N>& s)
     return rates(k, s, speedOf(s[0]));
 }
 
-// One step from `s`, whose round flies at `speed`, and the speed its last
-// stage saw (the round's speed near the step's end).
+// One step from `s`, whose rates are `d1`: the point at its end, the rates
+// there (the next step's first stage), and the speed the sixth stage saw,
+// at the step's end too, known before the step ends.
 template <std::size_t N>
 struct Step {
-    Points<N> next;
-    double lastStageSpeed;
+    Points<N> next, nextRates;
+    double endSpeed;
 };
 
 template <std::size_t N>
-Step<N> rk4Step(double k, const Points<N>& s, double speed, double h)
+Step<N> dormandPrinceStep(double k, const Points<N>& s, const Points<N>& d1, double h)
 {
-    const Points<N> d1 = rates(k, s, speed);
-    const Points<N> d2 = rates(k, advanced(s, d1, h / 2));
-    const Points<N> d3 = rates(k, advanced(s, d2, h / 2));
-    const Points<N> end = advanced(s, d3, h);
+    const Points<N> d2 = rates(k, advanced(s, h, a2, d1));
+    const Points<N> d3 = rates(k, advanced(s, h, a3, d1, d2));
+    const Points<N> d4 = rates(k, advanced(s, h, a4, d1, d2, d3));
+    const Points<N> d5 = rates(k, advanced(s, h, a5, d1, d2, d3, d4));
+    const Points<N> end = advanced(s, h, a6, d1, d2, d3, d4, d5);
     const double endSpeed = speedOf(end[0]);
-    const Points<N> d4 = rates(k, end, endSpeed);
-    Points<N> sum;
-    for (std::size_t i = 0; i < N; ++i)
-        sum[i] = weighted(d1[i], d2[i], d3[i], d4[i]);
-    return {advanced(s, sum, h / 6), endSpeed};
+    const Points<N> d6 = rates(k, end, endSpeed);
+    const Points<N> next = advanced(s, h, b, d1, d3, d4, d5, d6);
+    return {next, rates(k, next), endSpeed};
 }
 
 // The flight from `s` at time 0 to `time`; false when it takes too many
-// steps. Each step's length follows the speed the last stage of the step
+// steps. Each step's length follows the speed the sixth stage of the step
 // before saw, which is known before that step ends, so that the length is
 // worked out while the step finishes.
 template <std::size_t N>
 bool flyTo(double k, Points<N>& s, double time)
 {
+    Points<N> d = rates(k, s);
     double t = 0, h = stepFor(k, speedOf(s[0]));
     for (int i = 0; i < maxSteps; ++i) {
-        const double speed = speedOf(s[0]);
         const double remaining = time - t;
         // The last step lands on `time`; one that would leave a sliver
         // takes it in.
         if (!(1.25 * h < remaining)) {
-            s = rk4Step(k, s, speed, remaining).next;
+            s = dormandPrinceStep(k, s, d, remaining).next;
             return true;
         }
-        const Step<N> step = rk4Step(k, s, speed, h);
+        const Step<N> step = dormandPrinceStep(k, s, d, h);
         s = step.next;
+        d = step.nextRates;
         t = t + h;
-        h = stepFor(k, step.lastStageSpeed);
+        h = stepFor(k, step.endSpeed);
     }
     return false;
 }

@@ -3,9 +3,10 @@
 // flight is two-dimensional, in x, the distance along the launch's
 // horizontal direction, and y, the height (world axis 2, up):
 //   d(vx, vy)/dt = -k |v| (vx, vy) - (0, g).
-// Integrated with classical Runge-Kutta at a step that follows the round's
-// speed, optionally with the sensitivities to the launch velocity's two
-// components (the variational equations), which Newton's method needs.
+// Integrated by Dormand and Prince's fifth-order Runge-Kutta formula at a
+// step that follows the round's speed, optionally with the sensitivities
+// to the launch velocity's two components (the variational equations),
+// which Newton's method needs.
 #pragma once
 
 #include "engagement.h"
