@@ -62,9 +62,9 @@ Points<N> rates(double k, const Points<N>& s, double speed)
 
 // Dormand and Prince's pair of orders 5 and 4, its fifth-order solution
 // (no error estimate: the step's length is fixed by the time scales): six
-// stages a step, at these fractions of it, and a seventh at the step's end
-// that is the next step's first.
-constexpr double c2 = 1.0 / 5, c3 = 3.0 / 10, c4 = 4.0 / 5, c5 = 8.0 / 9;
+// stages a step, at 0, 1/5, 3/10, 4/5, 8/9 and 1 of it, the rates of each
+// from the point these weights of the ones before lead to; and a seventh
+// at the step's end that is the next step's first.
 constexpr std::array<double, 1> a2{1.0 / 5};
 constexpr std::array<double, 2> a3{3.0 / 40, 9.0 / 40};
 constexpr std::array<double, 3> a4{44.0 / 45, -56.0 / 15, 32.0 / 9};
