@@ -73,6 +73,12 @@ constexpr std::array<double, 5> a6{9017.0 / 3168, -355.0 / 33, 46732.0 / 5247, 4
 // The weights of the solution; the second stage's is 0.
 constexpr std::array<double, 5> b{35.0 / 384, 500.0 / 1113, 125.0 / 192, -2187.0 / 6784, 11.0 / 84};
 
+// sum + w r.
+inline PlanePoint weighted(const PlanePoint& sum, double w, const PlanePoint& r)
+{
+    return {sum.x + w * r.x, sum.y + w * r.y, sum.vx + w * r.vx, sum.vy + w * r.vy};
+}
+
 // s + h (w1 d1 + w2 d2 + ...), point by point.
 template <std::size_t N, typename... Rates>
 Points<N> advanced(const Points<N>& s, double h, const std::array<double, sizeof...(Rates)>& w, const Rates&... d)
@@ -80,12 +86,8 @@ Points<N> advanced(const Points<N>& s, double h, const std::array<double, sizeof
     Points<N> next;
     for (std::size_t i = 0; i < N; ++i) {
         PlanePoint sum = {0, 0, 0, 0};
-        std::size_t m = 0;
-        const auto add = [&](const PlanePoint& r) {
-            sum = {sum.x + w[m] * r.x, sum.y + w[m] * r.y, sum.vx + w[m] * r.vx, sum.vy + w[m] * r.vy};
-            ++m;
-        };
-        (add(d[i]), ...);
+        const double* weight = w.data();
+        ((sum = weighted(sum, *weight++, d[i])), ...);
         next[i] = {s[i].x + h * sum.x, s[i].y + h * sum.y, s[i].vx + h * sum.vx, s[i].vy + h * sum.vy};
     }
     return next;
