@@ -260,10 +260,11 @@ end
 -- moving shooter, the same target in a 5 g turn, a target the heavy gun
 -- cannot reach (2 km out and 500 m up, circling at 5 g at 150 m/s); a
 -- frame at 60 Hz of track and aim at a target in a level 5 g turn at
--- 250 m/s, tracked since before the first unit; and the 30 frames in which
+-- 250 m/s, tracked since before the first unit; the 30 frames in which
 -- a target 2 km out, closing at 300 m/s and turning away at 4.8 g, nears
--- the edge of the heavy gun's reach, tracked afresh each unit. Their
--- tracks' ids are negative, apart from the grids'.
+-- the edge of the heavy gun's reach, tracked afresh each unit; and five
+-- frames of such a target at 5 g, the last where its two intercepts near
+-- merging (below). Their tracks' ids are negative, apart from the grids'.
 local function solvesOf(...)
     local a = { ... }
     return function(n)
@@ -290,6 +291,33 @@ local function trackAndAimFrames(n)
         FiringSolution.aim(-1, t, 0, 0, 0, 0.5, -1, 2, 0.0008, 850, 80, 0, 20)
     end
 end
+-- A target 2 km out and 500 m up, closing at 300 m/s and turning away at
+-- 5 g, for the heavy gun from a shooter at 200 m/s (the turning grid's
+-- case 532), tracked for a second and aimed at for 7 frames beforehand
+-- (ten such tracks, outside the count); a unit is one track's next 5
+-- frames, in the last of which its earliest intercept and a later one
+-- near merging, before it leaves the reach.
+local foldTurnRate, foldTracks, foldRuns = 5 * 9.81 / 300, 10, 0
+local function foldFrame(id, f)
+    local t, w = f / 60, foldTurnRate
+    FiringSolution.track(id, t, 2000 - 300 * math.sin(w * t) / w, 500, -300 * (1 - math.cos(w * t)) / w)
+    if f > 0 then
+        FiringSolution.aim(id, t, 0, 0, 0, 0, 0, 0, 0.002, 600, 200, 0, 0)
+    end
+end
+for k = 1, foldTracks do
+    for f = -60, 7 do
+        foldFrame(-1000 - k, f)
+    end
+end
+local function foldEdgeRuns(n)
+    for _ = 1, n do
+        foldRuns = foldRuns % foldTracks + 1
+        for f = 8, 12 do
+            foldFrame(-1000 - foldRuns, f)
+        end
+    end
+end
 local edgeRuns = 0
 local function reachEdgeRuns(n)
     local w = 4.8 * 9.81 / 300
@@ -311,6 +339,7 @@ cases = {
     solveOutOfReach = solvesOf(2000, 500, 0, 0, 0, 150, 0, 0, 0, 0.002, 600, 0, 0, 0, -49.05, 0, 0),
     trackAndAim = trackAndAimFrames,
     reachEdge = reachEdgeRuns,
+    foldEdge = foldEdgeRuns,
     solve = callsOver(solveGrids[1], 1, #benchmarkGrid),
     track = tracksOf,
     torvaneFrame = framesThrough(Torvane),

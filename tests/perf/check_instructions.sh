@@ -4,9 +4,10 @@
 # under PUC Lua 5.1 (bench/bench_cases.lua: a Torvane frame, Quessar's two
 # calls, FiringSolution.solve at a crossing and a turning target and at one
 # out of reach, a frame of track and aim, the frames that near the edge of
-# the reach; the counts repeat exactly from run to run), and fails when one
-# has grown more than 3% over the figure in instructions.txt. --update
-# writes the figures measured now.
+# the reach, the frames in which two intercepts near merging; the counts
+# repeat exactly from run to run), and fails when one has grown more than
+# 3% over the figure in instructions.txt. --update writes the figures
+# measured now.
 set -euo pipefail
 build=$1
 here=$(cd "$(dirname "$0")" && pwd)
@@ -18,12 +19,13 @@ units() { # case n
 }
 
 declare -A runs=([torvaneFrame]=100 [calcAzAndEl]=10000 [calcAzAndElDirect]=10000 [solveCrossing]=1000
-  [solveTurning]=1000 [solveOutOfReach]=100 [trackAndAim]=1000 [reachEdge]=10)
+  [solveTurning]=1000 [solveOutOfReach]=100 [trackAndAim]=1000 [reachEdge]=10
+  [foldEdge]=10)
 if [ "${2:-}" = "--update" ]; then
   {
     echo "# Instructions per unit under PUC Lua 5.1 (callgrind); tests/perf/check_instructions.sh checks them."
     for case in torvaneFrame calcAzAndEl calcAzAndElDirect solveCrossing solveTurning solveOutOfReach trackAndAim \
-      reachEdge; do
+      reachEdge foldEdge; do
       echo "$case $(units "$case" "${runs[$case]}")"
     done
   } >"$figures"
