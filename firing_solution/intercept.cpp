@@ -333,7 +333,8 @@ Intercept chordShots(const Engagement& e, double time, Vector3 direction, const 
         }
         const double later = timeStep(fix.v3, excessRate, curving);
         const Vector3 turned = aim + later * (aimRate + (0.5 * later) * aimCurving);
-        const bool trusted = length(turned - direction) < largestFollowingTurn && std::fabs(later) < largestFollowingTime * time;
+        const bool trusted = length(turned - direction) < largestFollowingTurn &&
+                             std::fabs(later) < largestFollowingTime * time && time + later <= maxFlightTime;
         const AimHint corrected =
             trusted ? AimHint{time + later, (1.0 / length(turned)) * turned, sensitivity} : AimHint{time, direction, sensitivity};
         if (miss < acceptedMiss)

@@ -334,6 +334,44 @@ TEST_F(TrackerTest, AimsFrameByFrameAsSolveDoesOnTheSameEstimate)
     }
 }
 
+// The longest flight searched, 30 s, frame by frame: a target receding
+// from a drag-free gun, whose earliest intercept grows from 29.5 s by
+// about 0.02 s a frame and passes 30 s. aim's shots after an answer step
+// their flight time toward the target's; none may step past 30 s, where
+// solve finds nothing.
+TEST_F(TrackerTest, AimsNoFurtherThanTheLongestFlight)
+{
+    prepareR(0, 0, 0, 1);
+    setWind({0, 0, 0});
+    const double inf = std::numeric_limits<double>::infinity();
+    const double v0 = 400, elevation = std::asin(29.5 * 9.81 / (2 * v0));
+    const TruePath receding{{{(v0 * std::cos(elevation) - 200) * 29.5, 0, 0}, {200, 0, 0}, {0, 0, 0}}, inf, inf};
+    int answers = 0, beyond = 0;
+    for (int f = -60; f <= 60; ++f) {
+        const double t = f / 60.0;
+        const Vec3 p = receding.at(t).position;
+        results("track", {-7, t, p.x1, p.x2, p.x3});
+        if (f < 0)
+            continue;
+        const std::vector<double> e = results("predict", {-7, t});
+        const Solution aimed = solve("aim", {-7, t, 0, 0, 0, 0, 0, 0, 0, v0});
+        const Solution solved = solve({e[0], e[1], e[2], e[3], e[4], e[5], 0, 0, 0, 0, v0});
+        if (aimed.found) {
+            ++answers;
+            EXPECT_LE(aimed.flightTime, 30) << "frame " << f;
+            EXPECT_TRUE(solved.found) << "frame " << f;
+            if (solved.found) {
+                EXPECT_NEAR(aimed.flightTime, solved.flightTime, 1e-3) << "frame " << f;
+            }
+        } else {
+            ++beyond;
+            EXPECT_FALSE(solved.found && solved.flightTime < 29.99) << "frame " << f;
+        }
+    }
+    EXPECT_GT(answers, 5);
+    EXPECT_GT(beyond, 5);
+}
+
 // The track's rules: the first sample reads no velocity; a sample no later
 // than the last, or the last position again, enters nothing and gives the
 // estimate predicted to its time; a gap longer than the memory (2 s),
