@@ -303,9 +303,10 @@ Intercept chordShots(const Engagement& e, double time, Vector3 direction, const 
         const Vector3 level = cross(direction, {0, 1, 0});
         const Vector3 across = length(level) > 0 ? (1.0 / length(level)) * level : Vector3{1, 0, 0};
         const Vector3 over = cross(across, direction);
-        const Vector3 byAcross = e.muzzleSpeed * moved(sensitivity, launch, across, time);
-        const Vector3 byOver = e.muzzleSpeed * moved(sensitivity, launch, over, time);
-        const Vector3 bySpeed = moved(sensitivity, launch, direction, time);
+        const LaunchSensitivity here = carried(sensitivity, launch, time);
+        const Vector3 byAcross = e.muzzleSpeed * moved(here, across);
+        const Vector3 byOver = e.muzzleSpeed * moved(here, over);
+        const Vector3 bySpeed = moved(here, direction);
         const double det = dot(byAcross, cross(byOver, bySpeed));
         const auto solved = [&](Vector3 goal) {
             return Vector3{dot(goal, cross(byOver, bySpeed)) / det, dot(byAcross, cross(goal, bySpeed)) / det,

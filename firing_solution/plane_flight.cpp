@@ -63,8 +63,7 @@ Points<N> rates(double k, const Points<N>& s, double speed)
 // Dormand and Prince's pair of orders 5 and 4, its fifth-order solution
 // (no error estimate: the step's length is fixed by the time scales): six
 // stages a step, at 0, 1/5, 3/10, 4/5, 8/9 and 1 of it, the rates of each
-// from the point these weights of the ones before lead to; and a seventh
-// at the step's end that is the next step's first.
+// from the point these weights of the ones before lead to.
 constexpr std::array<double, 1> a2{1.0 / 5};
 constexpr std::array<double, 2> a3{3.0 / 40, 9.0 / 40};
 constexpr std::array<double, 3> a4{44.0 / 45, -56.0 / 15, 32.0 / 9};
@@ -99,18 +98,18 @@ Points<N> rates(double k, const Points<N>& s)
     return rates(k, s, speedOf(s[0]));
 }
 
-// One step from `s`, whose rates are `d1`: the point at its end, the rates
-// there (the next step's first stage), and the speed the sixth stage saw,
-// at the step's end too, known before the step ends.
+// One step from `s`: the point at its end, and the speed the sixth stage
+// saw, at the step's end too, known before the step ends.
 template <std::size_t N>
 struct Step {
-    Points<N> next, nextRates;
+    Points<N> next;
     double endSpeed;
 };
 
 template <std::size_t N>
-Step<N> dormandPrinceStep(double k, const Points<N>& s, const Points<N>& d1, double h)
+Step<N> dormandPrinceStep(double k, const Points<N>& s, double h)
 {
+    const Points<N> d1 = rates(k, s);
     const Points<N> d2 = rates(k, advanced(s, h, a2, d1));
     const Points<N> d3 = rates(k, advanced(s, h, a3, d1, d2));
     const Points<N> d4 = rates(k, advanced(s, h, a4, d1, d2, d3));
@@ -118,8 +117,7 @@ Step<N> dormandPrinceStep(double k, const Points<N>& s, const Points<N>& d1, dou
     const Points<N> end = advanced(s, h, a6, d1, d2, d3, d4, d5);
     const double endSpeed = speedOf(end[0]);
     const Points<N> d6 = rates(k, end, endSpeed);
-    const Points<N> next = advanced(s, h, b, d1, d3, d4, d5, d6);
-    return {next, rates(k, next), endSpeed};
+    return {advanced(s, h, b, d1, d3, d4, d5, d6), endSpeed};
 }
 
 // The flight from `s` at time 0 to `time`; false when it takes too many
@@ -129,19 +127,17 @@ Step<N> dormandPrinceStep(double k, const Points<N>& s, const Points<N>& d1, dou
 template <std::size_t N>
 bool flyTo(double k, Points<N>& s, double time)
 {
-    Points<N> d = rates(k, s);
     double t = 0, h = stepFor(k, speedOf(s[0]));
     for (int i = 0; i < maxSteps; ++i) {
         const double remaining = time - t;
         // The last step lands on `time`; one that would leave a sliver
         // takes it in.
         if (!(1.25 * h < remaining)) {
-            s = dormandPrinceStep(k, s, d, remaining).next;
+            s = dormandPrinceStep(k, s, remaining).next;
             return true;
         }
-        const Step<N> step = dormandPrinceStep(k, s, d, h);
+        const Step<N> step = dormandPrinceStep(k, s, h);
         s = step.next;
-        d = step.nextRates;
         t = t + h;
         h = stepFor(k, step.endSpeed);
     }

@@ -34,14 +34,21 @@ Vector3 horizontalToward(Vector3 v, Vector3 otherwise)
 
 } // namespace
 
-Vector3 moved(const LaunchSensitivity& s, Vector3 launch, Vector3 launchChange, double time)
+LaunchSensitivity carried(const LaunchSensitivity& s, Vector3 launch, double time)
 {
-    const Vector3 h = horizontalToward(launch, s.horizontal), sideways{-h.v3, 0, h.v1};
-    const double along = dot(launchChange, h), rising = launchChange.v2, later = time - s.time;
-    const double xByVx = s.byVx.x + later * s.byVx.vx, yByVx = s.byVx.y + later * s.byVx.vy;
-    const double xByVy = s.byVy.x + later * s.byVy.vx, yByVy = s.byVy.y + later * s.byVy.vy;
-    return (xByVx * along + xByVy * rising) * h + (yByVx * along + yByVy * rising) * up +
-           ((s.acrossByAcross + later * s.acrossRate) * dot(launchChange, sideways)) * sideways;
+    const double later = time - s.time;
+    const PlanePoint byVx{s.byVx.x + later * s.byVx.vx, s.byVx.y + later * s.byVx.vy, s.byVx.vx, s.byVx.vy};
+    const PlanePoint byVy{s.byVy.x + later * s.byVy.vx, s.byVy.y + later * s.byVy.vy, s.byVy.vx, s.byVy.vy};
+    return {horizontalToward(launch, s.horizontal), time, byVx, byVy, s.acrossByAcross + later * s.acrossRate,
+            s.acrossRate};
+}
+
+Vector3 moved(const LaunchSensitivity& s, Vector3 launchChange)
+{
+    const Vector3 h = s.horizontal, sideways{-h.v3, 0, h.v1};
+    const double along = dot(launchChange, h), rising = launchChange.v2;
+    return (s.byVx.x * along + s.byVy.x * rising) * h + (s.byVx.y * along + s.byVy.y * rising) * up +
+           (s.acrossByAcross * dot(launchChange, sideways)) * sideways;
 }
 
 double launchPerMove(const LaunchSensitivity& s)

@@ -22,11 +22,15 @@ struct LaunchSensitivity {
     double acrossRate;       // its rate as the time grows
 };
 
-// The round's move at `time` for a small change of `launch`, world axes, m:
-// the sensitivities carried from their own time to first order, in the
-// vertical plane of `launch` (a flight's sensitivities in its plane do not
-// change as the plane turns about the vertical).
-Vector3 moved(const LaunchSensitivity& s, Vector3 launch, Vector3 launchChange, double time);
+// The sensitivities of a flight near `launch` to `time`: theirs carried
+// from their own time to first order, in the vertical plane of `launch` (a
+// flight's sensitivities in its plane do not change as the plane turns
+// about the vertical).
+LaunchSensitivity carried(const LaunchSensitivity& s, Vector3 launch, double time);
+
+// The round's move at the sensitivities' time for a small change of
+// launch, world axes, m.
+Vector3 moved(const LaunchSensitivity& s, Vector3 launchChange);
 
 // The largest change of launch (m/s) a move of the round at the flight's
 // time by 1 m asks, through the sensitivities: the inverse of their
