@@ -292,42 +292,45 @@ local function trackAndAimFrames(n)
     end
 end
 -- A target 2 km out and 500 m up, closing at 300 m/s and turning away at
--- 5 g, for the heavy gun from a shooter at 200 m/s (the turning grid's
--- case 532), tracked for a second and aimed at for 7 frames beforehand
--- (ten such tracks, outside the count); a unit is one track's next 5
--- frames, in the last of which its earliest intercept and a later one
--- near merging, before it leaves the reach.
-local foldTurnRate, foldTracks, foldRuns = 5 * 9.81 / 300, 10, 0
-local function foldFrame(id, f)
-    local t, w = f / 60, foldTurnRate
-    FiringSolution.track(id, t, 2000 - 300 * math.sin(w * t) / w, 500, -300 * (1 - math.cos(w * t)) / w)
-    if f > 0 then
-        FiringSolution.aim(id, t, 0, 0, 0, 0, 0, 0, 0.002, 600, 200, 0, 0)
-    end
+-- g g, where it is at t: for the heavy gun from a shooter at 200 m/s, its
+-- earliest intercept grazes the edge of the reach before it is gone.
+local function closingAwayAt(g, t)
+    local w = g * 9.81 / 300
+    return 2000 - 300 * math.sin(w * t) / w, 500, -300 * (1 - math.cos(w * t)) / w
 end
+local function edgeFrame(id, g, t)
+    FiringSolution.track(id, t, closingAwayAt(g, t))
+    FiringSolution.aim(id, t, 0, 0, 0, 0, 0, 0, 0.002, 600, 200, 0, 0)
+end
+-- At 5 g (the turning grid's case 532), tracked for a second and aimed at
+-- for 7 frames beforehand (ten such tracks, outside the count); a unit is
+-- one track's next 5 frames, in the last of which its earliest intercept
+-- and a later one near merging, before it leaves the reach.
+local foldTracks, foldRuns = 10, 0
 for k = 1, foldTracks do
-    for f = -60, 7 do
-        foldFrame(-1000 - k, f)
+    for f = -60, 0 do
+        FiringSolution.track(-1000 - k, f / 60, closingAwayAt(5, f / 60))
+    end
+    for f = 1, 7 do
+        edgeFrame(-1000 - k, 5, f / 60)
     end
 end
 local function foldEdgeRuns(n)
     for _ = 1, n do
         foldRuns = foldRuns % foldTracks + 1
         for f = 8, 12 do
-            foldFrame(-1000 - foldRuns, f)
+            edgeFrame(-1000 - foldRuns, 5, f / 60)
         end
     end
 end
+-- At 4.8 g, tracked afresh each unit: its 30 frames from the first sample.
 local edgeRuns = 0
 local function reachEdgeRuns(n)
-    local w = 4.8 * 9.81 / 300
     for _ = 1, n do
         edgeRuns = edgeRuns + 1
         local id = -100 - edgeRuns
         for f = 0, 30 do
-            local t = f / 60
-            FiringSolution.track(id, t, 2000 - 300 * math.sin(w * t) / w, 500, -300 * (1 - math.cos(w * t)) / w)
-            FiringSolution.aim(id, t, 0, 0, 0, 0, 0, 0, 0.002, 600, 200, 0, 0)
+            edgeFrame(id, 4.8, f / 60)
         end
         FiringSolution.forget(id)
     end
