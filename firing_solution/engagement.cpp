@@ -27,3 +27,16 @@ double fastestTargetSpeed(const Engagement& e, double from)
                                       : length(m.fromRest) * maxFlightTime;
     return std::max(ground, 0.0) + length(e.wind);
 }
+
+double largestTargetAcceleration(const Engagement& e)
+{
+    // Along the path at the speed's rate, and across it at the speed times
+    // the turn's rate, largest where the speed is (at an end).
+    const Manoeuvre& m = e.path;
+    if (m.straight)
+        return 0;
+    if (!(m.speed > 0))
+        return length(m.fromRest);
+    const double across = std::max(m.speed, m.speed + m.speedRate * maxFlightTime) * m.turnRate;
+    return std::sqrt(m.speedRate * m.speedRate + across * across);
+}

@@ -63,3 +63,7 @@ inline Vector3 shooterVelocityInAir(const Engagement& e)
 
 // The target's largest speed through the air from `from` to maxFlightTime.
 double fastestTargetSpeed(const Engagement& e, double from);
+
+// The largest acceleration of the target's manoeuvre up to maxFlightTime,
+// m/s^2: 0 where it flies straight.
+double largestTargetAcceleration(const Engagement& e);

@@ -15,6 +15,20 @@ constexpr double openingTolerance = 1e-9;
 constexpr double openingSlack = 1e-9;
 constexpr int openingSteps = 64;
 
+// The longest step from a gap over which it stays above 0, where it closes
+// at `closing` at first and, as the target's velocity turns, faster by
+// `acceleration` at most (the target's distance from a point is at least
+// its tangent line less half that acceleration's t^2: the distance from a
+// point moving at constant velocity is convex in time). Where the target
+// flies straight, the gap closes no faster than at first, and closes at all
+// only where `closing` is above 0.
+double stepBeforeClosing(double gap, double closing, double acceleration)
+{
+    if (!(acceleration > 0))
+        return gap / closing;
+    return 2.0 * gap / (closing + std::sqrt(closing * closing + 2.0 * acceleration * gap));
+}
+
 struct Bound {
     double distance, speed; // R(t) and s(t), or F(t) and U(t)
 };
@@ -67,6 +81,7 @@ bool provedOutOfReach(const Engagement& e, double from)
     // At launch |w| is at most |shooter + vt e2| + v0.
     const Vector3 fall{0, terminal, 0};
     const double largestRelative = length(shooter + fall) + e.muzzleSpeed;
+    const double acceleration = largestTargetAcceleration(e);
     double t = from;
     for (int i = 0; i < openingSteps; ++i) {
         const Vector3 fromFall = targetAt(e, t) + t * fall;
@@ -77,12 +92,10 @@ bool provedOutOfReach(const Engagement& e, double from)
             return false;
         // As for the muzzle's bound: U(t) only falls, and the falling point
         // moves at vt.
-        const double approach = e.path.straight ? -dot(fromFall, targetVelocityAt(e, t) + fall) / apart
-                                                : fastestTargetSpeed(e, t) + terminal;
-        const double closing = f.speed + approach;
-        if (!(closing > 0))
+        const double closing = f.speed - dot(fromFall, targetVelocityAt(e, t) + fall) / apart;
+        if (!(acceleration > 0) && !(closing > 0))
             return true;
-        t = t + gap / closing;
+        t = t + stepBeforeClosing(gap, closing, acceleration);
         if (!(t <= maxFlightTime))
             return true;
     }
@@ -98,6 +111,7 @@ ReachWindow reachWindow(const Engagement& e, double from)
     const double S = e.muzzleSpeed + length(shooter);
     // The bound's speed at the longest flight, one end of its rate's range.
     const double lastSpeed = bound(k, S, maxFlightTime).speed;
+    const double acceleration = largestTargetAcceleration(e);
     double t = from;
     for (int i = 0; i < openingSteps; ++i) {
         const Vector3 at = targetAt(e, t);
@@ -109,18 +123,13 @@ ReachWindow reachWindow(const Engagement& e, double from)
         if (!(gap > openingTolerance * distance + openingSlack))
             break;
         // Over [t, maxFlightTime] the bound's rate is at most the larger of
-        // its ends' (s(t) is monotonic), and the target's distance falls no
-        // faster than its tangent line where it flies straight (the
-        // distance is convex in time), nor than its largest speed where it
-        // manoeuvres: the gap closes no faster than the bound's rate and the
-        // target's approach together.
+        // its ends' (s(t) is monotonic): the gap closes at first at that and
+        // the target's approach together.
         const double fastest = std::max(b.speed, lastSpeed);
-        const double approach =
-            e.path.straight ? -dot(at, targetVelocityAt(e, t)) / distance : fastestTargetSpeed(e, t);
-        const double closing = fastest + approach;
-        if (!(closing > 0))
+        const double closing = fastest - dot(at, targetVelocityAt(e, t)) / distance;
+        if (!(acceleration > 0) && !(closing > 0))
             return {false, 0};
-        t = t + gap / closing;
+        t = t + stepBeforeClosing(gap, closing, acceleration);
         if (!(t <= maxFlightTime))
             return {false, 0};
     }
