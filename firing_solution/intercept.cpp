@@ -49,6 +49,11 @@ constexpr int bracketShots = 24;
 constexpr double narrowestBracket = 1e-12;
 // A launch within this fraction of the muzzle speed is flown as a real shot.
 constexpr double shootingExcess = 0.1;
+// A sample far from the muzzle speed, whose launch asks more than this
+// fraction of it too much or too little, is flown coarsely: its excess is
+// far beyond what a coarse flight errs by (about 1e-4 of the muzzle speed).
+// Nearer, it is flown again finely.
+constexpr double coarseExcess = 0.02;
 // After a shot that passed this close, m, the next is flown first without
 // sensitivities.
 constexpr double nearShot = 1.0;
@@ -119,11 +124,14 @@ struct Search {
 
     bool hit() const { return found.found; }
 
-    // The sample of the launch that `time` asks for, from `launch`; its
+    // The sample of the launch that `time` asks for, from `launch`, by
+    // coarse flights where it turns out far from the muzzle speed; its
     // flights' sensitivities are kept for the answer's next search.
-    Sample sampled(double time, Vector3 launch, int flights)
+    Sample sampled(double time, Vector3 launch, int flights, bool coarse = false)
     {
-        const RequiredLaunch r = requiredLaunch(e, time, launch, flights);
+        RequiredLaunch r = requiredLaunch(e, time, launch, flights, coarse);
+        if (coarse && r.known && !(std::fabs(r.speed - e.muzzleSpeed) > coarseExcess * e.muzzleSpeed))
+            r = requiredLaunch(e, time, r.launch, flights);
         if (r.known)
             sensitivity = r.sensitivity;
         return {time, r.speed - e.muzzleSpeed, r.speedRate, r.launch, r.launchRate, r.miss, r.known, r.settled};
@@ -138,7 +146,7 @@ struct Search {
         const Vector3 barrel = launch - shooterVelocityInAir(e);
         const double speed = length(barrel);
         if (!(std::fabs(speed - e.muzzleSpeed) < shootingExcess * e.muzzleSpeed))
-            return sampled(time, launch, sampleFlights);
+            return sampled(time, launch, sampleFlights, true);
         const Vector3 direction = (1.0 / speed) * barrel;
         const Vector3 shot = shooterVelocityInAir(e) + e.muzzleSpeed * direction;
         const auto hits = [&] {
@@ -187,7 +195,7 @@ Intercept earliestIntercept(Search& search)
     const double fastest = e.muzzleSpeed + length(shooterVelocityInAir(e)) + fastestTargetSpeed(e, 0) +
                            gravity * maxFlightTime;
     const double opens = std::max(window.opens, length(e.target) / fastest);
-    Sample s = search.sampled(opens, flatFireLaunch(e, opens), sampleFlights);
+    Sample s = search.sampled(opens, flatFireLaunch(e, opens), sampleFlights, true);
     Sample previous = provedAbove(opens);
     int halvings = 0;
     for (int i = 0; i < searchSamples && s.known && !search.hit(); ++i) {

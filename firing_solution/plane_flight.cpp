@@ -11,10 +11,15 @@ namespace {
 // (1 s of flight) to 0.8 mm (30 s) of a converged integration, across the
 // guns and speeds the module is made for (classical Runge-Kutta at 20
 // steps, the method before, kept it within 0.5 to 1.1 mm at a fifth to a
-// third more time a flight). The search's samples step as finely as its
-// shots: coarser ones made their excesses disagree in sign near an
-// intercept, and a bracket then missed it.
+// third more time a flight).
 constexpr double stepsPerTimeScale = 9.0;
+// A coarse flight's steps: its round is within 0.05 m a second of flight of
+// the fine flight's (about 1e-4 of the muzzle speed, across the same guns),
+// at a third of the work. The search flies its samples far from an
+// intercept so; near one, where a coarse and a fine flight could disagree
+// in the excess's sign and a bracket then miss the intercept, it flies
+// them finely.
+constexpr double coarseStepsPerTimeScale = 3.0;
 
 // Below this speed the gravity time scale is taken at this speed, so that a
 // round at rest at its apex still steps on.
@@ -35,10 +40,10 @@ double speedOf(const PlanePoint& round)
 
 // A fixed fraction of the faster of the two time scales, 1/(k|v|) (drag)
 // and |v|/g (gravity), at the round's speed.
-double stepFor(double k, double speed)
+double stepFor(double k, double speed, double steps)
 {
     const double rate = k * speed + gravity / std::max(speed, slowestScaleSpeed);
-    return 1.0 / (stepsPerTimeScale * rate);
+    return 1.0 / (steps * rate);
 }
 
 // The rates of the round, at `speed`, and of each sensitivity d, whose
@@ -125,9 +130,9 @@ Step<N> dormandPrinceStep(double k, const Points<N>& s, double h)
 // before saw, which is known before that step ends, so that the length is
 // worked out while the step finishes.
 template <std::size_t N>
-bool flyTo(double k, Points<N>& s, double time)
+bool flyTo(double k, Points<N>& s, double time, double steps = stepsPerTimeScale)
 {
-    double t = 0, h = stepFor(k, speedOf(s[0]));
+    double t = 0, h = stepFor(k, speedOf(s[0]), steps);
     for (int i = 0; i < maxSteps; ++i) {
         const double remaining = time - t;
         // The last step lands on `time`; one that would leave a sliver
@@ -139,7 +144,7 @@ bool flyTo(double k, Points<N>& s, double time)
         const Step<N> step = dormandPrinceStep(k, s, h);
         s = step.next;
         t = t + h;
-        h = stepFor(k, step.endSpeed);
+        h = stepFor(k, step.endSpeed, steps);
     }
     return false;
 }
@@ -147,10 +152,10 @@ bool flyTo(double k, Points<N>& s, double time)
 } // namespace
 
 
-PlaneFlight flyWithSensitivities(double k, double vx0, double vy0, double time)
+PlaneFlight flyWithSensitivities(double k, double vx0, double vy0, double time, bool coarse)
 {
     Points<3> s{PlanePoint{0, 0, vx0, vy0}, PlanePoint{0, 0, 1, 0}, PlanePoint{0, 0, 0, 1}};
-    const bool flown = flyTo(k, s, time);
+    const bool flown = flyTo(k, s, time, coarse ? coarseStepsPerTimeScale : stepsPerTimeScale);
     return {s[0], s[1], s[2], flown};
 }
 

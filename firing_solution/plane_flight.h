@@ -31,6 +31,7 @@ struct PlainFlight {
     bool flown;
 };
 
-// The round launched at (vx0, vy0) from the origin, at `time` seconds.
-PlaneFlight flyWithSensitivities(double k, double vx0, double vy0, double time);
+// The round launched at (vx0, vy0) from the origin, at `time` seconds; with
+// sensitivities, optionally at coarse steps (a third as many).
+PlaneFlight flyWithSensitivities(double k, double vx0, double vy0, double time, bool coarse = false);
 PlainFlight fly(double k, double vx0, double vy0, double time);

@@ -61,7 +61,7 @@ double launchPerMove(const LaunchSensitivity& s)
     return 1.0 / std::min(smallest, s.acrossByAcross);
 }
 
-RequiredLaunch requiredLaunch(const Engagement& e, double time, Vector3 launch, int flights)
+RequiredLaunch requiredLaunch(const Engagement& e, double time, Vector3 launch, int flights, bool coarse)
 {
     const double k = e.dragCoefficient;
     const Vector3 goal = targetAt(e, time);
@@ -72,7 +72,7 @@ RequiredLaunch requiredLaunch(const Engagement& e, double time, Vector3 launch, 
         const Vector3 horizontal = horizontalToward(launch, goal);
         const Vector3 sideways{-horizontal.v3, 0, horizontal.v1};
         const double vx = dot(launch, horizontal);
-        const PlaneFlight f = flyWithSensitivities(k, vx, launch.v2, time);
+        const PlaneFlight f = flyWithSensitivities(k, vx, launch.v2, time, coarse);
         const PlanePoint &a = f.byHorizontal, &b = f.byVertical;
         const double det = a.x * b.y - b.x * a.y;
         // A turn of the plane about the vertical moves the round by x/vx

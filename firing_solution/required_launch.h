@@ -50,8 +50,9 @@ struct RequiredLaunch {
 };
 
 // From the flight of `launch` (world axes) to `time`, flown again from the
-// corrected launch while the correction is large, `flights` times at most.
-RequiredLaunch requiredLaunch(const Engagement& e, double time, Vector3 launch, int flights);
+// corrected launch while the correction is large, `flights` times at most;
+// optionally by coarse flights (plane_flight.h).
+RequiredLaunch requiredLaunch(const Engagement& e, double time, Vector3 launch, int flights, bool coarse = false);
 
 // A shot at `launch` flown without sensitivities to `time`: where it passes
 // the target then (round less target, m) and the round's velocity then
