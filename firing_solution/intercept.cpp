@@ -57,6 +57,13 @@ constexpr double coarseExcess = 0.02;
 // After a shot that passed this close, m, the next is flown first without
 // sensitivities.
 constexpr double nearShot = 1.0;
+// A shot predicted over a step longer than this fraction of its time from
+// a sample far from the muzzle speed (more than coarseExcess off it) is
+// flown coarsely first; one that then passes farther than farShot, m,
+// would miss flown finely too (a coarse flight errs by 0.05 m a second of
+// flight at most).
+constexpr double longStep = 0.05;
+constexpr double farShot = 5.0;
 
 struct Sample {
     double time, excess, rate;
@@ -120,21 +127,31 @@ struct Search {
     const Engagement& e;
     Intercept found;
     double lastShotMiss;           // m
+    double lastTime;               // of the last sample, s
+    bool lastFar;                  // the last sample was far from the muzzle speed
     LaunchSensitivity sensitivity; // of the last flight with them
 
     bool hit() const { return found.found; }
 
-    // The sample of the launch that `time` asks for, from `launch`, by
-    // coarse flights where it turns out far from the muzzle speed; its
-    // flights' sensitivities are kept for the answer's next search.
-    Sample sampled(double time, Vector3 launch, int flights, bool coarse = false)
+    // The sample a required launch gives; where coarse flights found it and
+    // it turned out near the muzzle speed, found again finely from it, by
+    // `flights` at most. Its flights' sensitivities are kept for the
+    // answer's next search.
+    Sample sampleOf(double time, RequiredLaunch r, bool coarse, int flights)
     {
-        RequiredLaunch r = requiredLaunch(e, time, launch, flights, coarse);
-        if (coarse && r.known && !(std::fabs(r.speed - e.muzzleSpeed) > coarseExcess * e.muzzleSpeed))
+        lastTime = time;
+        lastFar = std::fabs(r.speed - e.muzzleSpeed) > coarseExcess * e.muzzleSpeed;
+        if (coarse && r.known && !lastFar)
             r = requiredLaunch(e, time, r.launch, flights);
         if (r.known)
             sensitivity = r.sensitivity;
         return {time, r.speed - e.muzzleSpeed, r.speedRate, r.launch, r.launchRate, r.miss, r.known, r.settled};
+    }
+
+    // The sample of the launch that `time` asks for, from `launch`.
+    Sample sampled(double time, Vector3 launch, int flights, bool coarse = false)
+    {
+        return sampleOf(time, requiredLaunch(e, time, launch, flights, coarse), coarse, flights);
     }
 
     // A sample at `time` from a launch predicted for it. Where that launch
@@ -157,6 +174,18 @@ struct Search {
         // expected to hit, which a flight without sensitivities shows.
         if (lastShotMiss < nearShot && missAt(e, time, shot) < acceptedMiss)
             return hits();
+        // Until a shot has passed near, one predicted over a long step from
+        // a sample far from the muzzle speed may well pass far: it is flown
+        // coarsely first, and where it does, solved on coarsely, as a
+        // sample far from the muzzle speed is.
+        if (!(lastShotMiss < farShot) && lastFar && std::fabs(time - lastTime) > longStep * time) {
+            const RequiredLaunch c = requiredLaunch(e, time, shot, 1, true);
+            if (c.known && c.miss > farShot) {
+                lastShotMiss = c.miss;
+                return c.settled ? sampleOf(time, c, true, sampleFlights - 1)
+                                 : sampled(time, c.launch, sampleFlights - 1, true);
+            }
+        }
         const Sample s = sampled(time, shot, 1);
         lastShotMiss = s.known ? s.miss : INFINITY;
         if (lastShotMiss < acceptedMiss)
@@ -366,7 +395,7 @@ Intercept chordShots(const Engagement& e, double time, Vector3 direction, const 
 
 Intercept findIntercept(const Engagement& e)
 {
-    Search s{e, {false, {0, 0, 0}, 0, 0, {}}, INFINITY, {}};
+    Search s{e, {false, {0, 0, 0}, 0, 0, {}}, INFINITY, 0, true, {}};
     return earliestIntercept(s);
 }
 
@@ -376,7 +405,7 @@ Intercept interceptNear(const Engagement& e, const AimHint& hint)
     if (following.found)
         return following;
     const AimHint& from = following.next;
-    Search search{e, {false, {0, 0, 0}, 0, 0, {}}, INFINITY, hint.sensitivity};
+    Search search{e, {false, {0, 0, 0}, 0, 0, {}}, INFINITY, 0, false, hint.sensitivity};
     Sample s = search.at(from.flightTime, shooterVelocityInAir(e) + e.muzzleSpeed * from.direction);
     for (int i = 0; i < nearSteps && s.known && !search.hit() && s.rate < 0; ++i) {
         const double next = s.time - s.excess / s.rate;
