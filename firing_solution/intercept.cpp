@@ -51,8 +51,9 @@ constexpr double narrowestBracket = 1e-12;
 constexpr double shootingExcess = 0.1;
 // A sample far from the muzzle speed, whose launch asks more than this
 // fraction of it too much or too little, is flown coarsely: its excess is
-// far beyond what a coarse flight errs by (about 1e-4 of the muzzle speed).
-// Nearer, it is flown again finely.
+// far beyond what a coarse flight moves it by (under 8e-4 of the muzzle
+// speed over the benchmark's grids, at flights to 30 s). Nearer, it is
+// flown again finely.
 constexpr double coarseExcess = 0.02;
 // After a shot that passed this close, m, the next is flown first without
 // sensitivities.
