@@ -414,8 +414,11 @@ void printSolveDistribution()
             const auto at = [&](double fraction) {
                 return times.empty() ? 0.0 : times[static_cast<std::size_t>(fraction * (times.size() - 1))];
             };
-            std::printf("    %s: %zu frames, median %.2f us, 99th percentile %.1f us, worst %.1f us\n", what,
-                        times.size(), at(0.5), at(0.99), at(1));
+            // aim's goal for its worst frame, us.
+            constexpr double worstGoal = 20;
+            const auto over = std::count_if(times.begin(), times.end(), [](double t) { return t > worstGoal; });
+            std::printf("    %s: %zu frames, median %.2f us, 99th percentile %.1f us, worst %.1f us, %td over %.0f us\n",
+                        what, times.size(), at(0.5), at(0.99), at(1), over, worstGoal);
         };
         const auto where = [](const Timed& t) {
             return "case " + std::to_string(t.index) + (t.frame > 0 ? ", frame " + std::to_string(t.frame) : "");
