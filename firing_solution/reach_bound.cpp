@@ -21,12 +21,14 @@ constexpr int openingSteps = 64;
 // its tangent line less half that acceleration's t^2: the distance from a
 // point moving at constant velocity is convex in time). Where the target
 // flies straight, the gap closes no faster than at first, and closes at all
-// only where `closing` is above 0.
+// only where `closing` is above 0. The root of gap - closing s - a s^2 / 2
+// is taken in the form that does not cancel.
 double stepBeforeClosing(double gap, double closing, double acceleration)
 {
     if (!(acceleration > 0))
         return gap / closing;
-    return 2.0 * gap / (closing + std::sqrt(closing * closing + 2.0 * acceleration * gap));
+    const double root = std::sqrt(closing * closing + 2.0 * acceleration * gap);
+    return closing > 0 ? 2.0 * gap / (closing + root) : (root - closing) / acceleration;
 }
 
 struct Bound {
