@@ -340,6 +340,9 @@ cases = {
     solveCrossing = solvesOf(1200, 300, -400, -150, 10, 60, 0.5, -1, 2, 0.0008, 850, 80, 0, 20),
     solveTurning = solvesOf(1200, 300, -400, -150, 10, 60, 0.5, -1, 2, 0.0008, 850, 80, 0, 20, -18.2, 0, -45.5),
     solveOutOfReach = solvesOf(2000, 500, 0, 0, 0, 150, 0, 0, 0, 0.002, 600, 0, 0, 0, -49.05, 0, 0),
+    -- The turning grid's slowest search (case 438): the heavy gun, from a
+    -- moving shooter, at a target 500 m out and up, receding in a 5 g turn.
+    solveSlowest = solvesOf(500, 500, 0, 150, 0, 0, 0, 0, 0, 0.002, 600, 200, 0, 0, 0, 0, 49.05),
     trackAndAim = trackAndAimFrames,
     reachEdge = reachEdgeRuns,
     foldEdge = foldEdgeRuns,

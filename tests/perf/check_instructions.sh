@@ -2,8 +2,9 @@
 # Usage: check_instructions.sh BUILD_DIR [--update]
 # Counts, with callgrind, the instructions of the benchmark program's units
 # under PUC Lua 5.1 (bench/bench_cases.lua: a Torvane frame, Quessar's two
-# calls, FiringSolution.solve at a crossing and a turning target and at one
-# out of reach, a frame of track and aim, the frames that near the edge of
+# calls, FiringSolution.solve at a crossing and a turning target, at one
+# out of reach and in the turning grid's slowest search, a frame of track
+# and aim, the frames that near the edge of
 # the reach, the frames in which two intercepts near merging; the counts
 # repeat exactly from run to run), and fails when one has grown more than
 # 3% over the figure in instructions.txt. --update writes the figures
@@ -19,13 +20,13 @@ units() { # case n
 }
 
 declare -A runs=([torvaneFrame]=100 [calcAzAndEl]=10000 [calcAzAndElDirect]=10000 [solveCrossing]=1000
-  [solveTurning]=1000 [solveOutOfReach]=100 [trackAndAim]=1000 [reachEdge]=10
+  [solveTurning]=1000 [solveOutOfReach]=100 [solveSlowest]=100 [trackAndAim]=1000 [reachEdge]=10
   [foldEdge]=10)
 if [ "${2:-}" = "--update" ]; then
   {
     echo "# Instructions per unit under PUC Lua 5.1 (callgrind); tests/perf/check_instructions.sh checks them."
-    for case in torvaneFrame calcAzAndEl calcAzAndElDirect solveCrossing solveTurning solveOutOfReach trackAndAim \
-      reachEdge foldEdge; do
+    for case in torvaneFrame calcAzAndEl calcAzAndElDirect solveCrossing solveTurning solveOutOfReach solveSlowest \
+      trackAndAim reachEdge foldEdge; do
       echo "$case $(units "$case" "${runs[$case]}")"
     done
   } >"$figures"
