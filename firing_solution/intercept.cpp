@@ -49,11 +49,11 @@ constexpr int bracketShots = 24;
 constexpr double narrowestBracket = 1e-12;
 // A launch within this fraction of the muzzle speed is flown as a real shot.
 constexpr double shootingExcess = 0.1;
-// A sample far from the muzzle speed, whose launch asks more than this
-// fraction of it too much or too little, is flown coarsely: its excess is
-// far beyond what a coarse flight moves it by (under 8e-4 of the muzzle
-// speed over the benchmark's grids, at flights to 30 s). Nearer, it is
-// flown again finely.
+// A sample whose predicted launch is not a shot is flown coarsely, and so
+// is a shot predicted over a long step (below); one that turns out within
+// this fraction of the muzzle speed is flown again finely. Beyond it, the
+// excess stands far beyond what a coarse flight moves it by (under 8e-4 of
+// the muzzle speed over the benchmark's grids, at flights to 30 s).
 constexpr double coarseExcess = 0.02;
 // After a shot that passed this close, m, the next is flown first without
 // sensitivities.
