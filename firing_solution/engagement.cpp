@@ -18,25 +18,34 @@ bool describesShot(const Engagement& e, Vector3 offset)
            length(e.shooterVelocity) < fastestSpeed && length(e.wind) < fastestSpeed && length(e.target) > 0;
 }
 
-double fastestTargetSpeed(const Engagement& e, double from)
+namespace {
+
+// The largest speed over the ground of a manoeuvre that moves now, up to
+// maxFlightTime: the speed changes linearly (and stays at 0 once it falls
+// there), so it is largest at an end.
+double largestGroundSpeed(const Manoeuvre& m)
 {
-    // The speed over the ground changes linearly (and stays at 0 once it
-    // falls there), so it is largest at an end.
+    return std::max(m.speed, m.speed + m.speedRate * maxFlightTime);
+}
+
+} // namespace
+
+double fastestTargetSpeed(const Engagement& e)
+{
     const Manoeuvre& m = e.path;
-    const double ground = m.speed > 0 ? std::max(m.speed + m.speedRate * from, m.speed + m.speedRate * maxFlightTime)
-                                      : length(m.fromRest) * maxFlightTime;
+    const double ground = m.speed > 0 ? largestGroundSpeed(m) : length(m.fromRest) * maxFlightTime;
     return std::max(ground, 0.0) + length(e.wind);
 }
 
 double largestTargetAcceleration(const Engagement& e)
 {
     // Along the path at the speed's rate, and across it at the speed times
-    // the turn's rate, largest where the speed is (at an end).
+    // the turn's rate, largest where the speed is.
     const Manoeuvre& m = e.path;
     if (m.straight)
         return 0;
     if (!(m.speed > 0))
         return length(m.fromRest);
-    const double across = std::max(m.speed, m.speed + m.speedRate * maxFlightTime) * m.turnRate;
+    const double across = largestGroundSpeed(m) * m.turnRate;
     return std::sqrt(m.speedRate * m.speedRate + across * across);
 }

@@ -61,8 +61,8 @@ inline Vector3 shooterVelocityInAir(const Engagement& e)
     return e.shooterVelocity - e.wind;
 }
 
-// The target's largest speed through the air from `from` to maxFlightTime.
-double fastestTargetSpeed(const Engagement& e, double from);
+// The target's largest speed through the air up to maxFlightTime.
+double fastestTargetSpeed(const Engagement& e);
 
 // The largest acceleration of the target's manoeuvre up to maxFlightTime,
 // m/s^2: 0 where it flies straight.

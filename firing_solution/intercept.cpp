@@ -222,7 +222,7 @@ Intercept earliestIntercept(Search& search)
         return search.found;
     // No round gets farther than (S + g T) T nor any target nearer than
     // |p| - |u| T: a time before which none can meet, and above 0.
-    const double fastest = e.muzzleSpeed + length(shooterVelocityInAir(e)) + fastestTargetSpeed(e, 0) +
+    const double fastest = e.muzzleSpeed + length(shooterVelocityInAir(e)) + fastestTargetSpeed(e) +
                            gravity * maxFlightTime;
     const double opens = std::max(window.opens, length(e.target) / fastest);
     Sample s = search.sampled(opens, flatFireLaunch(e, opens), sampleFlights, true);
