@@ -396,7 +396,7 @@ Intercept chordShots(const Engagement& e, double time, Vector3 direction, const 
 
 Intercept findIntercept(const Engagement& e)
 {
-    Search s{e, {false, {0, 0, 0}, 0, 0, {}}, INFINITY, 0, true, {}};
+    Search s{e, {false, {0, 0, 0}, 0, 0, {}}, INFINITY, 0, false, {}};
     return earliestIntercept(s);
 }
 
