@@ -29,13 +29,24 @@ constexpr double slowestScaleSpeed = 1.0;
 // rest; more mean a speed beyond any gun's (or NaN).
 constexpr int maxSteps = 10000;
 
+// Two doubles worked on at once, in one register's two lanes. Each lane's
+// arithmetic is a double's, so a point's components come out exactly as
+// one at a time would give them, in half the instructions.
+using Pair = double __attribute__((vector_size(16)));
+
+// A point of the flight, or of a sensitivity: (x, y) and (vx, vy).
+struct Point {
+    Pair position, velocity;
+};
+
 // The round first, then its sensitivities.
 template <std::size_t N>
-using Points = std::array<PlanePoint, N>;
+using Points = std::array<Point, N>;
 
-double speedOf(const PlanePoint& round)
+double speedOf(const Point& round)
 {
-    return std::sqrt(round.vx * round.vx + round.vy * round.vy);
+    const Pair squares = round.velocity * round.velocity;
+    return std::sqrt(squares[0] + squares[1]);
 }
 
 // A fixed fraction of the faster of the two time scales, 1/(k|v|) (drag)
@@ -52,15 +63,16 @@ double stepFor(double k, double speed, double steps)
 template <std::size_t N>
 Points<N> rates(double k, const Points<N>& s, double speed)
 {
-    const PlanePoint& r = s[0];
+    const Point& r = s[0];
     const double drag = k * speed;
     Points<N> d;
-    d[0] = {r.vx, r.vy, -drag * r.vx, -drag * r.vy - gravity};
+    d[0] = {r.velocity, -drag * r.velocity - Pair{0, gravity}};
     const double kOverSpeed = speed > 0 ? k / speed : 0.0;
     for (std::size_t i = 1; i < N; ++i) {
-        const PlanePoint& p = s[i];
-        const double along = kOverSpeed * (r.vx * p.vx + r.vy * p.vy);
-        d[i] = {p.vx, p.vy, -drag * p.vx - along * r.vx, -drag * p.vy - along * r.vy};
+        const Point& p = s[i];
+        const Pair products = r.velocity * p.velocity;
+        const double along = kOverSpeed * (products[0] + products[1]);
+        d[i] = {p.velocity, -drag * p.velocity - along * r.velocity};
     }
     return d;
 }
@@ -78,9 +90,9 @@ constexpr std::array<double, 5> a6{9017.0 / 3168, -355.0 / 33, 46732.0 / 5247, 4
 constexpr std::array<double, 5> b{35.0 / 384, 500.0 / 1113, 125.0 / 192, -2187.0 / 6784, 11.0 / 84};
 
 // sum + w r.
-inline PlanePoint weighted(const PlanePoint& sum, double w, const PlanePoint& r)
+inline Point weighted(const Point& sum, double w, const Point& r)
 {
-    return {sum.x + w * r.x, sum.y + w * r.y, sum.vx + w * r.vx, sum.vy + w * r.vy};
+    return {sum.position + w * r.position, sum.velocity + w * r.velocity};
 }
 
 // s + h (w1 d1 + w2 d2 + ...), point by point.
@@ -89,10 +101,10 @@ Points<N> advanced(const Points<N>& s, double h, const std::array<double, sizeof
 {
     Points<N> next;
     for (std::size_t i = 0; i < N; ++i) {
-        PlanePoint sum = {0, 0, 0, 0};
+        Point sum = {Pair{0, 0}, Pair{0, 0}};
         const double* weight = w.data();
         ((sum = weighted(sum, *weight++, d[i])), ...);
-        next[i] = {s[i].x + h * sum.x, s[i].y + h * sum.y, s[i].vx + h * sum.vx, s[i].vy + h * sum.vy};
+        next[i] = {s[i].position + h * sum.position, s[i].velocity + h * sum.velocity};
     }
     return next;
 }
@@ -149,19 +161,24 @@ bool flyTo(double k, Points<N>& s, double time, double steps = stepsPerTimeScale
     return false;
 }
 
-} // namespace
 
+PlanePoint planePoint(const Point& p)
+{
+    return {p.position[0], p.position[1], p.velocity[0], p.velocity[1]};
+}
+
+} // namespace
 
 PlaneFlight flyWithSensitivities(double k, double vx0, double vy0, double time, bool coarse)
 {
-    Points<3> s{PlanePoint{0, 0, vx0, vy0}, PlanePoint{0, 0, 1, 0}, PlanePoint{0, 0, 0, 1}};
+    Points<3> s{Point{Pair{0, 0}, Pair{vx0, vy0}}, Point{Pair{0, 0}, Pair{1, 0}}, Point{Pair{0, 0}, Pair{0, 1}}};
     const bool flown = flyTo(k, s, time, coarse ? coarseStepsPerTimeScale : stepsPerTimeScale);
-    return {s[0], s[1], s[2], flown};
+    return {planePoint(s[0]), planePoint(s[1]), planePoint(s[2]), flown};
 }
 
 PlainFlight fly(double k, double vx0, double vy0, double time)
 {
-    Points<1> s{PlanePoint{0, 0, vx0, vy0}};
+    Points<1> s{Point{Pair{0, 0}, Pair{vx0, vy0}}};
     const bool flown = flyTo(k, s, time);
-    return {s[0], flown};
+    return {planePoint(s[0]), flown};
 }
