@@ -95,16 +95,20 @@ inline Point weighted(const Point& sum, double w, const Point& r)
     return {sum.position + w * r.position, sum.velocity + w * r.velocity};
 }
 
-// s + h (w1 d1 + w2 d2 + ...), point by point.
+// s + h w1 d1 + h w2 d2 + ..., point by point, added in that order: the
+// rates of the stage just before come last, so that a stage waits on them
+// for one product and one sum only. Inlined even where a step uses it
+// twice, so that no stage waits on memory.
 template <std::size_t N, typename... Rates>
-Points<N> advanced(const Points<N>& s, double h, const std::array<double, sizeof...(Rates)>& w, const Rates&... d)
+[[gnu::always_inline]] inline Points<N> advanced(const Points<N>& s, double h,
+                                                 const std::array<double, sizeof...(Rates)>& w, const Rates&... d)
 {
     Points<N> next;
     for (std::size_t i = 0; i < N; ++i) {
-        Point sum = {Pair{0, 0}, Pair{0, 0}};
+        Point sum = s[i];
         const double* weight = w.data();
-        ((sum = weighted(sum, *weight++, d[i])), ...);
-        next[i] = {s[i].position + h * sum.position, s[i].velocity + h * sum.velocity};
+        ((sum = weighted(sum, h * *weight++, d[i])), ...);
+        next[i] = sum;
     }
     return next;
 }
