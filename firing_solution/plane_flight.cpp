@@ -127,8 +127,10 @@ struct Step {
     double endSpeed;
 };
 
+// Inlined into the flight's loop, so that the point does not go through
+// memory from step to step.
 template <std::size_t N>
-Step<N> dormandPrinceStep(double k, const Points<N>& s, double h)
+[[gnu::always_inline]] inline Step<N> dormandPrinceStep(double k, const Points<N>& s, double h)
 {
     const Points<N> d1 = rates(k, s);
     const Points<N> d2 = rates(k, advanced(s, h, a2, d1));
