@@ -52,9 +52,12 @@ constexpr double shootingExcess = 0.1;
 // A sample whose predicted launch is not a shot is flown coarsely, and so
 // is a shot predicted over a long step (below); one that turns out within
 // this fraction of the muzzle speed is flown again finely. Beyond it, the
-// excess stands far beyond what a coarse flight moves it by (under 8e-4 of
-// the muzzle speed over the benchmark's grids, at flights to 30 s).
-constexpr double coarseExcess = 0.02;
+// excess stands well beyond what a coarse flight moves it by: the launch a
+// coarse flight asks is within 1.4e-3 of the muzzle speed of a fine one's
+// (measured for drag k from 0 to 0.01, muzzle speeds of 150 to 1500 m/s,
+// every elevation and flights to 30 s; within 8e-4 over the benchmark's
+// grids), so a sign seen beyond it is the fine flight's sign.
+constexpr double coarseExcess = 0.005;
 // After a shot that passed this close, m, the next is flown first without
 // sensitivities.
 constexpr double nearShot = 1.0;
