@@ -74,13 +74,16 @@ struct Sample {
     Vector3 launch, launchRate;
     double miss;
     bool known, settled;
+    // Flown coarsely only, though near the muzzle speed: its excess's sign
+    // may be the coarse flight's, not the fine one's.
+    bool rough;
 };
 
 // Where the reach bound proves the excess above 0 up to `time`: a bracket's
 // lower end that was not flown.
 Sample provedAbove(double time)
 {
-    return {time, 0, 0, {0, 0, 0}, {0, 0, 0}, INFINITY, false, false};
+    return {time, 0, 0, {0, 0, 0}, {0, 0, 0}, INFINITY, false, false, false};
 }
 
 // The launch predicted for `time` from a sample's.
@@ -134,22 +137,28 @@ struct Search {
     double lastTime;               // of the last sample, s
     bool lastFar;                  // the last sample was far from the muzzle speed
     LaunchSensitivity sensitivity; // of the last flight with them
+    // The next coarse sample near the muzzle speed may stay rough: flown
+    // coarsely only.
+    bool roughAllowed = false;
 
     bool hit() const { return found.found; }
 
     // The sample a required launch gives; where coarse flights found it and
     // it turned out near the muzzle speed, found again finely from it, by
-    // `flights` at most. Its flights' sensitivities are kept for the
-    // answer's next search.
+    // `flights` at most, unless it may stay rough. Its flights'
+    // sensitivities are kept for the answer's next search.
     Sample sampleOf(double time, RequiredLaunch r, bool coarse, int flights)
     {
         lastTime = time;
         lastFar = std::fabs(r.speed - e.muzzleSpeed) > coarseExcess * e.muzzleSpeed;
-        if (coarse && r.known && !lastFar)
+        const bool rough = coarse && r.known && !lastFar && roughAllowed;
+        if (rough)
+            roughAllowed = false;
+        else if (coarse && r.known && !lastFar)
             r = requiredLaunch(e, time, r.launch, flights);
         if (r.known)
             sensitivity = r.sensitivity;
-        return {time, r.speed - e.muzzleSpeed, r.speedRate, r.launch, r.launchRate, r.miss, r.known, r.settled};
+        return {time, r.speed - e.muzzleSpeed, r.speedRate, r.launch, r.launchRate, r.miss, r.known, r.settled, rough};
     }
 
     // The sample of the launch that `time` asks for, from `launch`.
@@ -201,20 +210,26 @@ struct Search {
 
 // Closes in on the intercept in [below.time, above.time]: the excess is
 // above 0 at `below` (or, where `below` is unknown, up to its time) and at
-// most 0 at `above`.
+// most 0 at `above`. Inside the bracket the intercept is known to exist, so
+// one coarse sample near the muzzle speed is not flown again finely: its
+// launch is near enough to predict the next shot's, a fine one, but its
+// sign may be the coarse flight's, so the bracket keeps its ends.
 void closeIn(Search& search, Sample below, Sample above)
 {
     Sample from = below.known && below.excess < -above.excess ? below : above;
+    search.roughAllowed = true;
     for (int i = 0; i < bracketShots && !search.hit() && above.time - below.time > narrowestBracket; ++i) {
         double next = from.time - from.time * from.excess / (from.excess + from.time * from.rate);
         if (!(next > below.time && next < above.time))
             next = 0.5 * (below.time + above.time);
         const Sample s = search.at(next, predicted(from, next));
         if (!s.known)
-            return;
-        (s.excess > 0 ? below : above) = s;
+            break;
+        if (!s.rough)
+            (s.excess > 0 ? below : above) = s;
         from = s;
     }
+    search.roughAllowed = false;
 }
 
 Intercept earliestIntercept(Search& search)
