@@ -64,7 +64,7 @@ double launchPerMove(const LaunchSensitivity& s)
 RequiredLaunch requiredLaunch(const Engagement& e, double time, Vector3 launch, int flights, bool coarse)
 {
     const double k = e.dragCoefficient;
-    const Vector3 goal = targetAt(e, time);
+    const Vector3 goal = targetAt(e, time), goalVelocity = targetVelocityAt(e, time);
     RequiredLaunch r{time, launch, {0, 0, 0}, 0, 0, INFINITY, false, false, {}};
     for (int i = 0; i < flights; ++i) {
         // The launch's own plane: its horizontal direction (the goal's where
@@ -89,7 +89,7 @@ RequiredLaunch requiredLaunch(const Engagement& e, double time, Vector3 launch, 
         const double ds = -dot(residual, sideways) / gain;
         // As the flight time grows, the sensitivities times dV/dT = u minus
         // the round's velocity, by the same systems.
-        const Vector3 closing = targetVelocityAt(e, time) - (f.round.vx * horizontal + f.round.vy * up);
+        const Vector3 closing = goalVelocity - (f.round.vx * horizontal + f.round.vy * up);
         const double cx = dot(closing, horizontal), cy = closing.v2;
         const double qx = (b.y * cx - b.x * cy) / det, qy = (a.x * cy - a.y * cx) / det;
         const double qs = dot(closing, sideways) / gain;
