@@ -29,9 +29,10 @@ constexpr double slowestScaleSpeed = 1.0;
 // rest; more mean a speed beyond any gun's (or NaN).
 constexpr int maxSteps = 10000;
 
-// Two doubles worked on at once, in one register's two lanes. Each lane's
+// Two doubles worked on at once, in one register's two lanes (GCC's and
+// Clang's vector extension; the builds use one or the other). Each lane's
 // arithmetic is a double's, so a point's components come out exactly as
-// one at a time would give them, in half the instructions.
+// one at a time would give them, in about half the instructions.
 using Pair = double __attribute__((vector_size(16)));
 
 // A point of the flight, or of a sensitivity: (x, y) and (vx, vy).
@@ -167,7 +168,7 @@ bool flyTo(double k, Points<N>& s, double time, double steps = stepsPerTimeScale
     return false;
 }
 
-
+// A point as the flights give it out.
 PlanePoint planePoint(const Point& p)
 {
     return {p.position[0], p.position[1], p.velocity[0], p.velocity[1]};
