@@ -395,6 +395,32 @@ TEST_F(FiringSolutionTest, FindsATargetInReachOnlyForAMomentBetweenTheSearchsSte
     }
 }
 
+// Inside a bracket, a sample flown coarsely only, near the muzzle speed,
+// may have the coarse flight's sign: taken as the bracket's end, it left
+// this intercept (a heavy gun from a diving shooter at a target below,
+// manoeuvring at 3.5 g in a wind) outside the bracket, and the target out
+// of reach. Found at random; the reference judges the answer at its flight
+// time.
+TEST_F(FiringSolutionTest, KeepsTheBracketWhereACoarseSampleMaySeeTheWrongSign)
+{
+    prepareR(0, 0, 0, 1);
+    Case c{{333.45876160732314, -495.53383057753047, -280.10321978069157},
+           {78.730751682854731, -6.5157764790414694, -73.128375556471212},
+           {},
+           0.0017427477869195081,
+           398.84421639247637,
+           {205.03033579630616, -99.415813965571814, -198.72811262369737},
+           {0, 0, 0, 1},
+           8.7811};
+    c.targetAcceleration = {13.731068166942734, -29.482588482799486, 11.18238102589965};
+    c.wind = {-14.973801163035599, 2.8077315600658292, 17.879958324642047};
+    setWind(c.wind);
+    const Solution s = solve(c.arguments());
+    ASSERT_TRUE(s.found) << s.reason;
+    EXPECT_NEAR(s.flightTime, c.knownTime, 1e-3);
+    EXPECT_LT(missAtFlightTime(c, s), hitTolerance);
+}
+
 // Targets that turn fast: slow ones (0.8 to 3.5 m/s) with a large
 // acceleration across their velocity and along it, whose velocity then
 // turns at 10 to 70 rad/s while the speed grows, in a crosswind. The
