@@ -66,6 +66,8 @@ RequiredLaunch requiredLaunch(const Engagement& e, double time, Vector3 launch, 
     const double k = e.dragCoefficient;
     const Vector3 goal = targetAt(e, time), goalVelocity = targetVelocityAt(e, time);
     RequiredLaunch r{time, launch, {0, 0, 0}, 0, 0, INFINITY, false, false, {}};
+    // The launch of the last flight kept, and the correction from it.
+    Vector3 kept = launch, step{0, 0, 0};
     for (int i = 0; i < flights; ++i) {
         // The launch's own plane: its horizontal direction (the goal's where
         // it is vertical) and the horizontal one across it.
@@ -82,6 +84,14 @@ RequiredLaunch requiredLaunch(const Engagement& e, double time, Vector3 launch, 
         if (!f.flown || !(std::fabs(det) > 0) || !(gain > 0))
             return r;
         const Vector3 residual = f.round.x * horizontal + f.round.y * up - goal;
+        // A correction that took the round farther off overshot (Newton's
+        // steps can swing ever wider from a poor start, as for a long lob):
+        // half of it is flown instead, from the flight kept.
+        if (!(length(residual) <= r.miss)) {
+            step = 0.5 * step;
+            launch = kept + step;
+            continue;
+        }
         // Newton's step: the sensitivities times the change = -residual; in
         // the plane a 2x2 system, across it the gain.
         const double rx = dot(residual, horizontal), ry = residual.v2;
@@ -108,6 +118,8 @@ RequiredLaunch requiredLaunch(const Engagement& e, double time, Vector3 launch, 
         r.settled = !(c > settledCorrection * v) || !(curvature * c * c > roughSpeed * std::fabs(r.speed - e.muzzleSpeed) * v);
         if (!r.known || r.settled)
             return r;
+        kept = launch;
+        step = correction;
         launch = r.launch;
     }
     return r;

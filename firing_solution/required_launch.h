@@ -43,7 +43,7 @@ struct RequiredLaunch {
     Vector3 launchRate; // dV/dT
     double speed;       // |V - w|, m/s
     double speedRate;   // d|V - w|/dT
-    double miss;        // how far the last flown launch passed from the target at T, m
+    double miss;        // how far the last flight kept passed from the target at T, m
     bool known;         // false where no flight could be flown or solved for
     bool settled;       // the last correction was small: speed is good to about its square
     LaunchSensitivity sensitivity; // of the last flight
@@ -51,7 +51,9 @@ struct RequiredLaunch {
 
 // From the flight of `launch` (world axes) to `time`, flown again from the
 // corrected launch while the correction is large, `flights` times at most;
-// optionally by coarse flights (plane_flight.h).
+// optionally by coarse flights (plane_flight.h). A flight that passes
+// farther off than the one before is not kept: half the correction is
+// flown instead.
 RequiredLaunch requiredLaunch(const Engagement& e, double time, Vector3 launch, int flights, bool coarse = false);
 
 // A shot at `launch` flown without sensitivities to `time`: where it passes

@@ -395,6 +395,43 @@ TEST_F(FiringSolutionTest, FindsATargetInReachOnlyForAMomentBetweenTheSearchsSte
     }
 }
 
+// Long lobs of slow and heavy rounds (22 to 28 s) at manoeuvring targets in
+// a wind, from moving shooters: from the first launch the search tries,
+// Newton's steps for the launch swung ever wider (misses of 0.6 to 0.9 km,
+// then 3.5 to 4.9 km), and the sample's speed, worth nothing, led the
+// search past the intercept: the target was called out of reach. A
+// correction that takes the round farther off is halved. Found at random
+// (65 such targets in 240,000); the reference judges each answer at its
+// flight time.
+TEST_F(FiringSolutionTest, FindsLongLobsWhereNewtonsStepsSwingWider)
+{
+    prepareR(0, 0, 0, 1);
+    std::vector<Case> cases{
+        {{792.87807312992004, -1313.6038983417686, -956.78174757717397},
+         {-121.55956677336886, -32.690496363119031, 96.074164711222863}, {}, 0.0016471805875891558,
+         432.88804159799258, {84.215941439802265, -46.576015111826429, 54.946963641588908}, {0, 0, 0, 1}, 28.0253},
+        {{1003.9029028243025, -875.89223044294658, 1129.4841534518159},
+         {173.05360994864279, 25.695069135488058, 166.86605304069153}, {}, 0.0019799696582324306,
+         887.61148810163638, {227.52123445982815, -56.466105523612896, -254.10832914582517}, {0, 0, 0, 1}, 22.8374},
+        {{2.2806478078292223, -2501.4416037322294, 1270.9720188429667},
+         {163.12171686100288, -43.621134082074711, -39.428568242975587}, {}, 0.0019134777346626363,
+         919.85095064806353, {19.591502535304617, -58.13792923876926, 249.56219617072151}, {0, 0, 0, 1}, 23.3942},
+    };
+    cases[0].targetAcceleration = {7.488192362171719, -8.2902319235917545, -2.0988770822864193};
+    cases[0].wind = {7.576786689790258, -1.4329000929687079, -13.423473748244277};
+    cases[1].targetAcceleration = {25.446970998876385, -32.753059079018868, -18.722718853255369};
+    cases[1].wind = {13.008697570532078, 2.2348505128863883, -0.8485022021159927};
+    cases[2].targetAcceleration = {-27.651705120777727, 1.9186558668178308, -46.540236420928544};
+    cases[2].wind = {-1.5085271573145942, 1.8664043734079883, 4.9803194153061181};
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        setWind(cases[i].wind);
+        const Solution s = solve(cases[i].arguments());
+        ASSERT_TRUE(s.found) << "case " << i << ": " << s.reason;
+        EXPECT_NEAR(s.flightTime, cases[i].knownTime, 1e-3) << "case " << i;
+        EXPECT_LT(missAtFlightTime(cases[i], s), hitTolerance) << "case " << i;
+    }
+}
+
 // Inside a bracket, a sample flown coarsely only, near the muzzle speed,
 // may have the coarse flight's sign: taken as the bracket's end, it left
 // this intercept (a heavy gun from a diving shooter at a target below,
