@@ -115,6 +115,18 @@ double missAtFlightTime(const Case& c, const Solution& s)
     return approachAt(c, s, s.flightTime).first;
 }
 
+// Each case met: `solved` answers it (in its wind), near its known flight
+// time, and the reference round then passes within the tolerance.
+void expectEachMet(const std::vector<Case>& cases, const std::function<Solution(const Case&)>& solved)
+{
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        const Solution s = solved(cases[i]);
+        ASSERT_TRUE(s.found) << "case " << i << ": " << s.reason;
+        EXPECT_NEAR(s.flightTime, cases[i].knownTime, timeTolerance) << "case " << i;
+        EXPECT_LT(missAtFlightTime(cases[i], s), hitTolerance) << "case " << i;
+    }
+}
+
 // The answer to a case built backwards, fired through the reference: it
 // passes within the tolerance at the returned flight time, no later than
 // the known shot. Returns the miss and the flight-time error.
@@ -354,13 +366,10 @@ TEST_F(FiringSolutionTest, FindsTheInterceptWhereALongStepMispredictsTheLaunch)
     };
     cases[1].targetAcceleration = {-33.254433394324693, 19.837217425953583, 52.518161993790123};
     cases[1].wind = {17.6706556927797, -2.0540037006254526, 22.006719143326936};
-    for (std::size_t i = 0; i < cases.size(); ++i) {
-        setWind(cases[i].wind);
-        const Solution s = solve(cases[i].arguments());
-        ASSERT_TRUE(s.found) << "case " << i << ": " << s.reason;
-        EXPECT_NEAR(s.flightTime, cases[i].knownTime, 1e-3) << "case " << i;
-        EXPECT_LT(missAtFlightTime(cases[i], s), hitTolerance) << "case " << i;
-    }
+    expectEachMet(cases, [&](const Case& c) {
+        setWind(c.wind);
+        return solve(c.arguments());
+    });
 }
 
 // A shooter climbing at about 300 m/s fires a heavy gun's slow round at a
@@ -387,12 +396,7 @@ TEST_F(FiringSolutionTest, FindsATargetInReachOnlyForAMomentBetweenTheSearchsSte
          {-1.423461375177633, 12.640681506028942, 0.20658256575197861}, {}, 0.002, 72.137212853046449,
          {44.598689555353737, 296.64863645205486, 20.99082861448862}, {0, 0, 0, 1}, 22.5575},
     };
-    for (std::size_t i = 0; i < cases.size(); ++i) {
-        const Solution s = solve(cases[i].arguments());
-        ASSERT_TRUE(s.found) << "case " << i << ": " << s.reason;
-        EXPECT_NEAR(s.flightTime, cases[i].knownTime, timeTolerance) << "case " << i;
-        EXPECT_LT(missAtFlightTime(cases[i], s), hitTolerance) << "case " << i;
-    }
+    expectEachMet(cases, [&](const Case& c) { return solve(c.arguments()); });
 }
 
 // Long lobs of slow and heavy rounds (22 to 28 s) at manoeuvring targets in
@@ -423,13 +427,10 @@ TEST_F(FiringSolutionTest, FindsLongLobsWhereNewtonsStepsSwingWider)
     cases[1].wind = {13.008697570532078, 2.2348505128863883, -0.8485022021159927};
     cases[2].targetAcceleration = {-27.651705120777727, 1.9186558668178308, -46.540236420928544};
     cases[2].wind = {-1.5085271573145942, 1.8664043734079883, 4.9803194153061181};
-    for (std::size_t i = 0; i < cases.size(); ++i) {
-        setWind(cases[i].wind);
-        const Solution s = solve(cases[i].arguments());
-        ASSERT_TRUE(s.found) << "case " << i << ": " << s.reason;
-        EXPECT_NEAR(s.flightTime, cases[i].knownTime, 1e-3) << "case " << i;
-        EXPECT_LT(missAtFlightTime(cases[i], s), hitTolerance) << "case " << i;
-    }
+    expectEachMet(cases, [&](const Case& c) {
+        setWind(c.wind);
+        return solve(c.arguments());
+    });
 }
 
 // Inside a bracket, a sample flown coarsely only, near the muzzle speed,
@@ -441,21 +442,16 @@ TEST_F(FiringSolutionTest, FindsLongLobsWhereNewtonsStepsSwingWider)
 TEST_F(FiringSolutionTest, KeepsTheBracketWhereACoarseSampleMaySeeTheWrongSign)
 {
     prepareR(0, 0, 0, 1);
-    Case c{{333.45876160732314, -495.53383057753047, -280.10321978069157},
-           {78.730751682854731, -6.5157764790414694, -73.128375556471212},
-           {},
-           0.0017427477869195081,
-           398.84421639247637,
-           {205.03033579630616, -99.415813965571814, -198.72811262369737},
-           {0, 0, 0, 1},
-           8.7811};
-    c.targetAcceleration = {13.731068166942734, -29.482588482799486, 11.18238102589965};
-    c.wind = {-14.973801163035599, 2.8077315600658292, 17.879958324642047};
-    setWind(c.wind);
-    const Solution s = solve(c.arguments());
-    ASSERT_TRUE(s.found) << s.reason;
-    EXPECT_NEAR(s.flightTime, c.knownTime, 1e-3);
-    EXPECT_LT(missAtFlightTime(c, s), hitTolerance);
+    std::vector<Case> cases{{{333.45876160732314, -495.53383057753047, -280.10321978069157},
+                             {78.730751682854731, -6.5157764790414694, -73.128375556471212}, {},
+                             0.0017427477869195081, 398.84421639247637,
+                             {205.03033579630616, -99.415813965571814, -198.72811262369737}, {0, 0, 0, 1}, 8.7811}};
+    cases[0].targetAcceleration = {13.731068166942734, -29.482588482799486, 11.18238102589965};
+    cases[0].wind = {-14.973801163035599, 2.8077315600658292, 17.879958324642047};
+    expectEachMet(cases, [&](const Case& c) {
+        setWind(c.wind);
+        return solve(c.arguments());
+    });
 }
 
 // Targets that turn fast: slow ones (0.8 to 3.5 m/s) with a large
