@@ -151,10 +151,11 @@ struct Search {
     {
         lastTime = time;
         lastFar = std::fabs(r.speed - e.muzzleSpeed) > coarseExcess * e.muzzleSpeed;
-        const bool rough = coarse && r.known && !lastFar && roughAllowed;
+        const bool nearMuzzleSpeed = coarse && r.known && !lastFar;
+        const bool rough = nearMuzzleSpeed && roughAllowed;
         if (rough)
             roughAllowed = false;
-        else if (coarse && r.known && !lastFar)
+        else if (nearMuzzleSpeed)
             r = requiredLaunch(e, time, r.launch, flights);
         if (r.known)
             sensitivity = r.sensitivity;
