@@ -87,7 +87,7 @@ RequiredLaunch requiredLaunch(const Engagement& e, double time, Vector3 launch, 
         // A correction that took the round farther off overshot (Newton's
         // steps can swing ever wider from a poor start, as for a long lob):
         // half of it is flown instead, from the flight kept.
-        if (!(length(residual) <= r.miss)) {
+        if (i > 0 && !(length(residual) <= r.miss)) {
             step = 0.5 * step;
             launch = kept + step;
             continue;
