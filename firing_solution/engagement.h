@@ -56,6 +56,17 @@ inline Vector3 targetVelocityAt(const Engagement& e, double time)
     return velocityAt(e.path, time) - e.wind;
 }
 
+// Both at once, from one evaluation of the path.
+struct TargetPoint {
+    Vector3 position, velocity;
+};
+
+inline TargetPoint targetPointAt(const Engagement& e, double time)
+{
+    const PathPoint p = pathAt(e.path, time);
+    return {e.target + p.displacement - time * e.wind, p.velocity - e.wind};
+}
+
 inline Vector3 shooterVelocityInAir(const Engagement& e)
 {
     return e.shooterVelocity - e.wind;

@@ -301,7 +301,7 @@ Intercept earliestIntercept(Search& search)
         // `swing` at most: by the sample's rate and the swing there and
         // back, the excess falls at `fall` at most.
         if (e.path.turnRate > 0) {
-            const double speed = std::max(length(velocityAt(e.path, s.time)), length(velocityAt(e.path, next)));
+            const double speed = std::max(speedAt(e.path, s.time), speedAt(e.path, next));
             const double swing = speed * launchPerMove(search.sensitivity);
             const double fall = 2.0 * swing - s.rate;
             const double clear = fall > 0 ? s.excess / fall : INFINITY;

@@ -13,12 +13,12 @@ constexpr double smallTurn = 0.1;
 // tau times it, in the plane's axes (along, toward), over t and t^2:
 //   S = sin x / x,                C = (1 - cos x) / x,
 //   A = (x sin x - (1 - cos x)) / x^2,   B = (sin x - x cos x) / x^2,
-// with x = w t.
+// with x = w t and sin x, cos x given.
 struct TurnIntegrals {
     double S, C, A, B;
 };
 
-TurnIntegrals turnIntegrals(double x)
+TurnIntegrals turnIntegrals(double x, double sinX, double cosX)
 {
     if (x < smallTurn) {
         const double x2 = x * x;
@@ -27,8 +27,9 @@ TurnIntegrals turnIntegrals(double x)
                 0.5 - x2 / 8.0 + x2 * x2 / 144.0 - x2 * x2 * x2 / 5760.0 + x2 * x2 * x2 * x2 / 403200.0,
                 x / 3.0 - x * x2 / 30.0 + x * x2 * x2 / 840.0 - x * x2 * x2 * x2 / 45360.0};
     }
-    const double s = std::sin(x), oneLessCos = 2.0 * std::sin(0.5 * x) * std::sin(0.5 * x);
-    return {s / x, oneLessCos / x, (x * s - oneLessCos) / (x * x), (s - x * std::cos(x)) / (x * x)};
+    // 1 - cos x as sin^2 x / (1 + cos x) where that does not cancel.
+    const double oneLessCos = cosX > 0 ? sinX * sinX / (1.0 + cosX) : 1.0 - cosX;
+    return {sinX / x, oneLessCos / x, (x * sinX - oneLessCos) / (x * x), (sinX - x * cosX) / (x * x)};
 }
 
 } // namespace
@@ -49,27 +50,29 @@ Manoeuvre manoeuvreOf(Vector3 velocity, Vector3 acceleration)
     return {straight, velocity, along, toward, speed, speedRate, turning / speed, stops, {0, 0, 0}};
 }
 
-Vector3 displacement(const Manoeuvre& m, double time)
+PathPoint pathAt(const Manoeuvre& m, double time)
 {
     if (m.straight)
-        return time * m.velocity;
+        return {time * m.velocity, m.velocity};
     if (!(m.speed > 0))
-        return (0.5 * time * time) * m.fromRest;
+        return {(0.5 * time * time) * m.fromRest, time * m.fromRest};
     const double t = time < m.stops ? time : m.stops;
-    const TurnIntegrals i = turnIntegrals(m.turnRate * t);
+    const double angle = m.turnRate * t, sinAngle = std::sin(angle), cosAngle = std::cos(angle);
+    const TurnIntegrals i = turnIntegrals(angle, sinAngle, cosAngle);
     // The integral of (speed + speedRate tau) times the turning unit velocity.
     const double first = m.speed * t, second = m.speedRate * t * t;
-    return (first * i.S + second * i.A) * m.along + (first * i.C + second * i.B) * m.toward;
+    const Vector3 displacement = (first * i.S + second * i.A) * m.along + (first * i.C + second * i.B) * m.toward;
+    if (!(time < m.stops))
+        return {displacement, {0, 0, 0}};
+    const double speed = m.speed + m.speedRate * time;
+    return {displacement, (speed * cosAngle) * m.along + (speed * sinAngle) * m.toward};
 }
 
-Vector3 velocityAt(const Manoeuvre& m, double time)
+double speedAt(const Manoeuvre& m, double time)
 {
     if (m.straight)
-        return m.velocity;
+        return m.speed;
     if (!(m.speed > 0))
-        return time * m.fromRest;
-    if (!(time < m.stops))
-        return {0, 0, 0};
-    const double angle = m.turnRate * time, speed = m.speed + m.speedRate * time;
-    return (speed * std::cos(angle)) * m.along + (speed * std::sin(angle)) * m.toward;
+        return time * length(m.fromRest);
+    return time < m.stops ? m.speed + m.speedRate * time : 0.0;
 }

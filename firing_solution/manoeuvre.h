@@ -21,6 +21,22 @@ struct Manoeuvre {
 
 Manoeuvre manoeuvreOf(Vector3 velocity, Vector3 acceleration);
 
-// The displacement after `time` seconds, and the velocity then.
-Vector3 displacement(const Manoeuvre& m, double time);
-Vector3 velocityAt(const Manoeuvre& m, double time);
+// The displacement after `time` seconds, and the velocity then: both from
+// one sine and cosine of the turn.
+struct PathPoint {
+    Vector3 displacement, velocity;
+};
+PathPoint pathAt(const Manoeuvre& m, double time);
+
+inline Vector3 displacement(const Manoeuvre& m, double time)
+{
+    return pathAt(m, time).displacement;
+}
+
+inline Vector3 velocityAt(const Manoeuvre& m, double time)
+{
+    return pathAt(m, time).velocity;
+}
+
+// The speed after `time` seconds, m/s: |velocityAt|, without the turn.
+double speedAt(const Manoeuvre& m, double time);

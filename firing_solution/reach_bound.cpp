@@ -86,7 +86,8 @@ bool provedOutOfReach(const Engagement& e, double from)
     const double acceleration = largestTargetAcceleration(e);
     double t = from;
     for (int i = 0; i < openingSteps; ++i) {
-        const Vector3 fromFall = targetAt(e, t) + t * fall;
+        const TargetPoint target = targetPointAt(e, t);
+        const Vector3 fromFall = target.position + t * fall;
         const double apart = length(fromFall);
         const Bound f = fallingBound(k, terminal, largestRelative, t);
         const double gap = apart - f.distance;
@@ -94,7 +95,7 @@ bool provedOutOfReach(const Engagement& e, double from)
             return false;
         // As for the muzzle's bound: U(t) only falls, and the falling point
         // moves at vt.
-        const double closing = f.speed - dot(fromFall, targetVelocityAt(e, t) + fall) / apart;
+        const double closing = f.speed - dot(fromFall, target.velocity + fall) / apart;
         if (!(acceleration > 0) && !(closing > 0))
             return true;
         t = t + stepBeforeClosing(gap, closing, acceleration);
@@ -116,7 +117,8 @@ ReachWindow reachWindow(const Engagement& e, double from)
     const double acceleration = largestTargetAcceleration(e);
     double t = from;
     for (int i = 0; i < openingSteps; ++i) {
-        const Vector3 at = targetAt(e, t);
+        const TargetPoint target = targetPointAt(e, t);
+        const Vector3 at = target.position;
         const double distance = length(at);
         if (!std::isfinite(distance))
             return {false, 0};
@@ -128,7 +130,7 @@ ReachWindow reachWindow(const Engagement& e, double from)
         // its ends' (s(t) is monotonic): the gap closes at first at that and
         // the target's approach together.
         const double fastest = std::max(b.speed, lastSpeed);
-        const double closing = fastest - dot(at, targetVelocityAt(e, t)) / distance;
+        const double closing = fastest - dot(at, target.velocity) / distance;
         if (!(acceleration > 0) && !(closing > 0))
             return {false, 0};
         t = t + stepBeforeClosing(gap, closing, acceleration);

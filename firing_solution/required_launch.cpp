@@ -64,7 +64,8 @@ double launchPerMove(const LaunchSensitivity& s)
 RequiredLaunch requiredLaunch(const Engagement& e, double time, Vector3 launch, int flights, bool coarse)
 {
     const double k = e.dragCoefficient;
-    const Vector3 goal = targetAt(e, time), goalVelocity = targetVelocityAt(e, time);
+    const TargetPoint target = targetPointAt(e, time);
+    const Vector3 goal = target.position, goalVelocity = target.velocity;
     RequiredLaunch r{time, launch, {0, 0, 0}, 0, 0, INFINITY, false, false, {}};
     // The launch of the last flight kept, and the correction from it.
     Vector3 kept = launch, step{0, 0, 0};
