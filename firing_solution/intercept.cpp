@@ -59,8 +59,11 @@ constexpr double shootingExcess = 0.1;
 // grids), so a sign seen beyond it is the fine flight's sign.
 constexpr double coarseExcess = 0.005;
 // After a shot that passed this close, m, the next is flown first without
-// sensitivities.
-constexpr double nearShot = 1.0;
+// sensitivities; where it misses, its miss through the last flight's
+// sensitivities gives its sample while each such shot passes within this
+// fraction of the one before.
+constexpr double nearShot = 2.0;
+constexpr double chordProgress = 0.5;
 // A shot predicted over a step longer than this fraction of its time from
 // a sample far from the muzzle speed (more than coarseExcess off it) is
 // flown coarsely first; one that then passes farther than farShot, m,
@@ -153,10 +156,14 @@ struct Search {
         lastFar = std::fabs(r.speed - e.muzzleSpeed) > coarseExcess * e.muzzleSpeed;
         const bool nearMuzzleSpeed = coarse && r.known && !lastFar;
         const bool rough = nearMuzzleSpeed && roughAllowed;
-        if (rough)
+        if (rough) {
             roughAllowed = false;
-        else if (nearMuzzleSpeed)
+        } else if (nearMuzzleSpeed) {
+            // A fine flight so near the muzzle speed is nearly a shot: after
+            // it, as after a shot, Newton's steps square its miss.
             r = requiredLaunch(e, time, r.launch, flights);
+            lastShotMiss = r.known ? r.miss : INFINITY;
+        }
         if (r.known)
             sensitivity = r.sensitivity;
         return {time, r.speed - e.muzzleSpeed, r.speedRate, r.launch, r.launchRate, r.miss, r.known, r.settled, rough};
@@ -185,9 +192,24 @@ struct Search {
             return Sample{};
         };
         // Newton's steps square the miss: after a near shot the next is
-        // expected to hit, which a flight without sensitivities shows.
-        if (lastShotMiss < nearShot && missAt(e, time, shot) < acceptedMiss)
-            return hits();
+        // expected to hit, which a flight without sensitivities shows. One
+        // that misses is still a sample, through the last flight's
+        // sensitivities (the chord method), while such shots close in: the
+        // chord's steps can stall where those sensitivities are off, and a
+        // flight with fresh ones then takes over.
+        if (lastShotMiss < nearShot) {
+            const Shot plain = shotAt(e, time, shot);
+            const double miss = plain.flown ? length(plain.miss) : INFINITY;
+            if (miss < acceptedMiss)
+                return hits();
+            if (miss < chordProgress * lastShotMiss) {
+                const RequiredLaunch c = chordLaunch(e, time, shot, plain, sensitivity);
+                if (c.known) {
+                    lastShotMiss = c.miss;
+                    return sampleOf(time, c, false, 0);
+                }
+            }
+        }
         // Until a shot has passed near, one predicted over a long step from
         // a sample far from the muzzle speed may well pass far: it is flown
         // coarsely first, and where it does, solved on coarsely, as a

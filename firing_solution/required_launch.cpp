@@ -61,6 +61,50 @@ double launchPerMove(const LaunchSensitivity& s)
     return 1.0 / std::min(smallest, s.acrossByAcross);
 }
 
+namespace {
+
+// The launch corrected to first order from a flight of `launch` that passed
+// the target by `residual` (round less target) at `velocity`, through
+// sensitivities in the plane of `horizontal` (a, b) and across it (gain),
+// and the rest of what follows from it (all but its sensitivity, which the
+// caller sets); and the correction.
+struct Corrected {
+    RequiredLaunch launch;
+    Vector3 correction;
+};
+
+Corrected corrected(const Engagement& e, double time, Vector3 launch, Vector3 residual, Vector3 velocity,
+                    Vector3 goalVelocity, Vector3 horizontal, const PlanePoint& a, const PlanePoint& b, double gain)
+{
+    const Vector3 sideways{-horizontal.v3, 0, horizontal.v1};
+    const double det = a.x * b.y - b.x * a.y;
+    // Newton's step: the sensitivities times the change = -residual; in
+    // the plane a 2x2 system, across it the gain.
+    const double rx = dot(residual, horizontal), ry = residual.v2;
+    const double dx = (b.x * ry - b.y * rx) / det, dy = (a.y * rx - a.x * ry) / det;
+    const double ds = -dot(residual, sideways) / gain;
+    // As the flight time grows, the sensitivities times dV/dT = u minus
+    // the round's velocity, by the same systems.
+    const Vector3 closing = goalVelocity - velocity;
+    const double cx = dot(closing, horizontal), cy = closing.v2;
+    const double qx = (b.y * cx - b.x * cy) / det, qy = (a.x * cy - a.y * cx) / det;
+    const double qs = dot(closing, sideways) / gain;
+    const Vector3 correction = dx * horizontal + dy * up + ds * sideways;
+    RequiredLaunch r{time, launch + correction, qx * horizontal + qy * up + qs * sideways, 0, 0, length(residual),
+                     false, false, {}};
+    const Vector3 relative = r.launch - shooterVelocityInAir(e);
+    r.speed = length(relative);
+    r.speedRate = dot(relative, r.launchRate) / r.speed;
+    r.known = std::isfinite(r.speed) && std::isfinite(r.speedRate) && r.speed > 0;
+    // Settled where the correction is small against the launch, or its
+    // square against how far the speed is from the muzzle speed.
+    const double c = length(correction), v = length(r.launch);
+    r.settled = !(c > settledCorrection * v) || !(curvature * c * c > roughSpeed * std::fabs(r.speed - e.muzzleSpeed) * v);
+    return {r, correction};
+}
+
+} // namespace
+
 RequiredLaunch requiredLaunch(const Engagement& e, double time, Vector3 launch, int flights, bool coarse)
 {
     const double k = e.dragCoefficient;
@@ -71,9 +115,8 @@ RequiredLaunch requiredLaunch(const Engagement& e, double time, Vector3 launch, 
     Vector3 kept = launch, step{0, 0, 0};
     for (int i = 0; i < flights; ++i) {
         // The launch's own plane: its horizontal direction (the goal's where
-        // it is vertical) and the horizontal one across it.
+        // it is vertical).
         const Vector3 horizontal = horizontalToward(launch, goal);
-        const Vector3 sideways{-horizontal.v3, 0, horizontal.v1};
         const double vx = dot(launch, horizontal);
         const PlaneFlight f = flyWithSensitivities(k, vx, launch.v2, time, coarse);
         const PlanePoint &a = f.byHorizontal, &b = f.byVertical;
@@ -84,45 +127,39 @@ RequiredLaunch requiredLaunch(const Engagement& e, double time, Vector3 launch, 
         const double gain = turns ? f.round.x / vx : a.x, gainRate = turns ? f.round.vx / vx : a.vx;
         if (!f.flown || !(std::fabs(det) > 0) || !(gain > 0))
             return r;
-        const Vector3 residual = f.round.x * horizontal + f.round.y * up - goal;
         // A correction that took the round farther off overshot (Newton's
         // steps can swing ever wider from a poor start, as for a long lob):
         // half of it is flown instead, from the flight kept.
+        const Vector3 residual = f.round.x * horizontal + f.round.y * up - goal;
         if (i > 0 && !(length(residual) <= r.miss)) {
             step = 0.5 * step;
             launch = kept + step;
             continue;
         }
-        // Newton's step: the sensitivities times the change = -residual; in
-        // the plane a 2x2 system, across it the gain.
-        const double rx = dot(residual, horizontal), ry = residual.v2;
-        const double dx = (b.x * ry - b.y * rx) / det, dy = (a.y * rx - a.x * ry) / det;
-        const double ds = -dot(residual, sideways) / gain;
-        // As the flight time grows, the sensitivities times dV/dT = u minus
-        // the round's velocity, by the same systems.
-        const Vector3 closing = goalVelocity - (f.round.vx * horizontal + f.round.vy * up);
-        const double cx = dot(closing, horizontal), cy = closing.v2;
-        const double qx = (b.y * cx - b.x * cy) / det, qy = (a.x * cy - a.y * cx) / det;
-        const double qs = dot(closing, sideways) / gain;
-        const Vector3 correction = dx * horizontal + dy * up + ds * sideways;
-        r.launch = launch + correction;
-        r.launchRate = qx * horizontal + qy * up + qs * sideways;
-        const Vector3 relative = r.launch - shooterVelocityInAir(e);
-        r.speed = length(relative);
-        r.speedRate = dot(relative, r.launchRate) / r.speed;
-        r.miss = length(residual);
+        const Vector3 velocity = f.round.vx * horizontal + f.round.vy * up;
+        const Corrected c = corrected(e, time, launch, residual, velocity, goalVelocity, horizontal, a, b, gain);
+        r = c.launch;
         r.sensitivity = {horizontal, time, a, b, gain, gainRate};
-        r.known = std::isfinite(r.speed) && std::isfinite(r.speedRate) && r.speed > 0;
-        // Settled where the correction is small against the launch, or its
-        // square against how far the speed is from the muzzle speed.
-        const double c = length(correction), v = length(r.launch);
-        r.settled = !(c > settledCorrection * v) || !(curvature * c * c > roughSpeed * std::fabs(r.speed - e.muzzleSpeed) * v);
         if (!r.known || r.settled)
             return r;
         kept = launch;
-        step = correction;
+        step = c.correction;
         launch = r.launch;
     }
+    return r;
+}
+
+RequiredLaunch chordLaunch(const Engagement& e, double time, Vector3 launch, const Shot& shot,
+                           const LaunchSensitivity& sensitivity)
+{
+    const LaunchSensitivity s = carried(sensitivity, launch, time);
+    const double det = s.byVx.x * s.byVy.y - s.byVy.x * s.byVx.y;
+    if (!shot.flown || !(std::fabs(det) > 0) || !(s.acrossByAcross > 0))
+        return {time, launch, {0, 0, 0}, 0, 0, INFINITY, false, false, {}};
+    RequiredLaunch r = corrected(e, time, launch, shot.miss, shot.velocity, targetVelocityAt(e, time), s.horizontal,
+                                 s.byVx, s.byVy, s.acrossByAcross)
+                           .launch;
+    r.sensitivity = sensitivity;
     return r;
 }
 
@@ -132,13 +169,6 @@ Shot shotAt(const Engagement& e, double time, Vector3 launch)
     const Vector3 horizontal = horizontalToward(launch, goal);
     const PlainFlight f = fly(e.dragCoefficient, dot(launch, horizontal), launch.v2, time);
     return {f.round.x * horizontal + f.round.y * up - goal, f.round.vx * horizontal + f.round.vy * up, f.flown};
-}
-
-double missAt(const Engagement& e, double time, Vector3 launch)
-{
-    const Shot s = shotAt(e, time, launch);
-    const double miss = length(s.miss);
-    return s.flown && std::isfinite(miss) ? miss : INFINITY;
 }
 
 Vector3 flatFireLaunch(const Engagement& e, double time)

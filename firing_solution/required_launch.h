@@ -65,9 +65,12 @@ struct Shot {
 };
 Shot shotAt(const Engagement& e, double time, Vector3 launch);
 
-// How far a shot at `launch` passes from the target at `time`, m; infinite
-// where it cannot be flown.
-double missAt(const Engagement& e, double time, Vector3 launch);
+// The required launch, as requiredLaunch's, from a shot of `launch`
+// through `sensitivity`, another flight's, carried to it: the chord
+// method, good where that flight was near in time and launch. The result
+// keeps `sensitivity` as it was given.
+RequiredLaunch chordLaunch(const Engagement& e, double time, Vector3 launch, const Shot& shot,
+                           const LaunchSensitivity& sensitivity);
 
 // A first launch for `time`: flat fire under drag alone along the line to
 // the target's position then, lifted by the drop.

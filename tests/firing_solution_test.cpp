@@ -433,6 +433,29 @@ TEST_F(FiringSolutionTest, FindsLongLobsWhereNewtonsStepsSwingWider)
     });
 }
 
+// After a near shot, a shot that misses is corrected through the last
+// flight's sensitivities (the chord method) only while such shots close
+// in: taken on as they came, they stalled 1.3 mm off this target, just
+// outside the millimetre an answer allows (a light gun's 25 s lob at a
+// target 2.5 km out, manoeuvring at 1.2 g in a wind, the sensitivities a
+// quarter of a second away), until the shots ran out and it read out of
+// reach.
+// Found at random; the reference judges the answer at its flight time.
+TEST_F(FiringSolutionTest, FliesFreshSensitivitiesWhereShotsThroughOldOnesStall)
+{
+    prepareR(0, 0, 0, 1);
+    std::vector<Case> cases{{{2516.6501125090153, -151.9895515083669, -118.33292678170902},
+                             {86.085909190750328, -31.014305706409104, -25.884636896938069}, {},
+                             0.00037215389328372473, 506.44897389069217,
+                             {-81.951011343088737, -12.031211887367943, -149.62352662621541}, {0, 0, 0, 1}, 24.9050}};
+    cases[0].targetAcceleration = {5.35015234359674, 8.1221234209551589, 7.1930845956079184};
+    cases[0].wind = {-3.4713253024023438, 0.25013566897587047, 17.105804454294784};
+    expectEachMet(cases, [&](const Case& c) {
+        setWind(c.wind);
+        return solve(c.arguments());
+    });
+}
+
 // Inside a bracket, a sample flown coarsely only, near the muzzle speed,
 // may have the coarse flight's sign: taken as the bracket's end, it left
 // this intercept (a heavy gun from a diving shooter at a target below,
