@@ -46,17 +46,6 @@ inline Vector3 targetOverGroundAt(const Engagement& e, double time)
 
 // In the air's axes, which start at the shooter at firing: where the
 // target is at `time`, its velocity then, and the shooter's velocity.
-inline Vector3 targetAt(const Engagement& e, double time)
-{
-    return targetOverGroundAt(e, time) - time * e.wind;
-}
-
-inline Vector3 targetVelocityAt(const Engagement& e, double time)
-{
-    return velocityAt(e.path, time) - e.wind;
-}
-
-// Both at once, from one evaluation of the path.
 struct TargetPoint {
     Vector3 position, velocity;
 };
@@ -65,6 +54,16 @@ inline TargetPoint targetPointAt(const Engagement& e, double time)
 {
     const PathPoint p = pathAt(e.path, time);
     return {e.target + p.displacement - time * e.wind, p.velocity - e.wind};
+}
+
+inline Vector3 targetAt(const Engagement& e, double time)
+{
+    return targetPointAt(e, time).position;
+}
+
+inline Vector3 targetVelocityAt(const Engagement& e, double time)
+{
+    return targetPointAt(e, time).velocity;
 }
 
 inline Vector3 shooterVelocityInAir(const Engagement& e)
