@@ -30,8 +30,11 @@ Manoeuvre manoeuvreOf(const Target& t)
     if (!(speed > 0))
         return {true, t.acceleration, 0, {0, 0, 0}, INFINITY};
     const double speedRate = dot(t.acceleration, t.velocity) / speed;
-    // |u x a| / |u|^2 along u x a: the rate |a across u| / |u|.
-    return {false, t.acceleration, speedRate, (1.0 / (speed * speed)) * cross(t.velocity, t.acceleration),
+    // |u x a| / |u|^2 along u x a: the rate |a across u| / |u|; from the
+    // unit velocity, so that a speed whose square underflows (a subnormal)
+    // gives no infinity times 0.
+    const Vec3 along = (1.0 / speed) * t.velocity;
+    return {false, t.acceleration, speedRate, (1.0 / speed) * cross(along, t.acceleration),
             speedRate < 0 ? speed / -speedRate : INFINITY};
 }
 

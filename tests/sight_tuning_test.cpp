@@ -70,6 +70,21 @@ TEST(ReferenceProjectile, StepKeepsThePositionErrorUnderOneCentimetreOverTenSeco
     }
 }
 
+// A target whose speed is so small that its square underflows, with an
+// acceleration along its velocity (no turn): it stays where it is. The
+// turn's rate taken as u x a / |u|^2 read 0 times infinity, and the path
+// NaN (the firing-solution fuzzer's judge then failed an answer that hits).
+TEST(ReferenceTarget, StaysPutWhereItsSpeedIsTooSmallToSquare)
+{
+    const Target target{{500, 200, 500}, {0, 3.3244681696613406e-162, 0}, {0, 1.6622341002409656e-164, 0}};
+    const TargetState s = targetAt(target, 7.37);
+    EXPECT_DOUBLE_EQ(s.position.x1, 500);
+    EXPECT_DOUBLE_EQ(s.position.x2, 200);
+    EXPECT_DOUBLE_EQ(s.position.x3, 500);
+    EXPECT_EQ(s.velocity.x1, 0);
+    EXPECT_EQ(s.velocity.x3, 0);
+}
+
 TEST(AimDirection, FollowsTheModulesConventions)
 {
     struct Case {
