@@ -306,30 +306,41 @@ double poppedFlightTime()
     return flightTime;
 }
 
-// A case of frames (a track fed and aimed at, frame by frame), each frame's
-// call timed alone, after what comes before it: the fastest of
-// `repetitions` runs from the case's start.
-std::vector<Timed> framesOfCase(int g, int i, int frames, int repetitions)
+// One run of a case of frames (a track fed and aimed at, frame by frame)
+// from the case's start, each frame's call timed alone, after what comes
+// before it: each frame's time kept where it is the fastest yet.
+void runFrames(int g, int i, std::vector<Timed>& timed)
 {
-    std::vector<Timed> timed(frames, Timed{INFINITY, i, 0, 0, false});
-    for (int r = 0; r < repetitions; ++r) {
-        lua_getglobal(L, "solveFrames");
-        lua_pushinteger(L, g);
-        lua_pushinteger(L, i);
-        lua_call(L, 2, 2);
-        for (int f = 0; f < frames; ++f) {
-            lua_pushvalue(L, -2);
-            lua_call(L, 0, 0);
-            lua_pushvalue(L, -1);
-            const auto start = std::chrono::steady_clock::now();
-            lua_call(L, 0, 1);
-            const std::chrono::duration<double, std::micro> spent = std::chrono::steady_clock::now() - start;
-            const bool follows = f > 0 && timed[f - 1].flightTime > 0;
-            timed[f] = {std::min(timed[f].time, spent.count()), i, f + 1, poppedFlightTime(), follows};
-        }
-        lua_pop(L, 2);
+    lua_getglobal(L, "solveFrames");
+    lua_pushinteger(L, g);
+    lua_pushinteger(L, i);
+    lua_call(L, 2, 2);
+    for (std::size_t f = 0; f < timed.size(); ++f) {
+        lua_pushvalue(L, -2);
+        lua_call(L, 0, 0);
+        lua_pushvalue(L, -1);
+        const auto start = std::chrono::steady_clock::now();
+        lua_call(L, 0, 1);
+        const std::chrono::duration<double, std::micro> spent = std::chrono::steady_clock::now() - start;
+        const bool follows = f > 0 && timed[f - 1].flightTime > 0;
+        timed[f] = {std::min(timed[f].time, spent.count()), i, static_cast<int>(f) + 1, poppedFlightTime(), follows};
     }
-    return timed;
+    lua_pop(L, 2);
+}
+
+// One run of `solves` solves of a case, from the case's start (outside the
+// time): the time a solve.
+double solvesOfCase(int g, int i, int solves)
+{
+    lua_getglobal(L, "solveCase");
+    lua_pushinteger(L, g);
+    lua_pushinteger(L, i);
+    lua_call(L, 2, 1);
+    lua_pushinteger(L, solves);
+    const auto start = std::chrono::steady_clock::now();
+    lua_call(L, 1, 0);
+    const std::chrono::duration<double, std::micro> spent = std::chrono::steady_clock::now() - start;
+    return spent.count() / solves;
 }
 
 // Each case of each FiringSolution.solve grid timed alone (the fastest of
@@ -359,39 +370,39 @@ void printSolveDistribution()
         lua_getfield(L, -5, "frames");
         const int frames = static_cast<int>(lua_tointeger(L, -1));
         lua_pop(L, 7);
-        std::vector<Timed> all, unreached;
+        // The fastest of `repetitions` runs of each case (or frame), each
+        // run of the grid through every case once: a slow spell of the
+        // machine (seconds) reaches one run of a case, not all of them.
+        std::vector<std::vector<Timed>> timed(count);
         for (int i = 1; i <= count; ++i) {
-            if (frames > 0) {
-                for (const Timed& t : framesOfCase(g, i, frames, repetitions)) {
-                    all.push_back(t);
-                    if (t.flightTime == 0)
-                        unreached.push_back(t);
-                }
-                continue;
-            }
-            lua_getglobal(L, "solveFlightTime");
-            lua_pushinteger(L, g);
-            lua_pushinteger(L, i);
-            lua_call(L, 2, 1);
-            const double flightTime = poppedFlightTime();
-            double fastest = INFINITY;
-            for (int r = 0; r < repetitions; ++r) {
-                // Each repetition from the case's start, outside the time.
-                lua_getglobal(L, "solveCase");
+            double flightTime = 0;
+            if (frames == 0) {
+                lua_getglobal(L, "solveFlightTime");
                 lua_pushinteger(L, g);
                 lua_pushinteger(L, i);
                 lua_call(L, 2, 1);
-                lua_pushinteger(L, solves);
-                const auto start = std::chrono::steady_clock::now();
-                lua_call(L, 1, 0);
-                const std::chrono::duration<double, std::micro> spent = std::chrono::steady_clock::now() - start;
-                fastest = std::min(fastest, spent.count() / solves);
+                flightTime = poppedFlightTime();
             }
-            all.push_back({fastest, i, 0, flightTime, false});
-            if (together)
-                everyCase.push_back(fastest);
-            if (flightTime == 0)
-                unreached.push_back(all.back());
+            timed[i - 1].assign(frames > 0 ? frames : 1, Timed{INFINITY, i, 0, flightTime, false});
+        }
+        for (int r = 0; r < repetitions; ++r) {
+            for (int i = 1; i <= count; ++i) {
+                std::vector<Timed>& t = timed[i - 1];
+                if (frames > 0)
+                    runFrames(g, i, t);
+                else
+                    t[0].time = std::min(t[0].time, solvesOfCase(g, i, solves));
+            }
+        }
+        std::vector<Timed> all, unreached;
+        for (const std::vector<Timed>& t : timed) {
+            for (const Timed& one : t) {
+                all.push_back(one);
+                if (one.flightTime == 0)
+                    unreached.push_back(one);
+                if (frames == 0 && together)
+                    everyCase.push_back(one.time);
+            }
         }
         const auto byTime = [](const Timed& a, const Timed& b) { return a.time < b.time; };
         std::sort(all.begin(), all.end(), byTime);
