@@ -41,7 +41,7 @@ bool describesShot(const Engagement& e, Vector3 offset);
 // Where the target is at `time` over the ground, from the shooter at firing.
 inline Vector3 targetOverGroundAt(const Engagement& e, double time)
 {
-    return e.target + displacement(e.path, time);
+    return e.target + pathAt(e.path, time).displacement;
 }
 
 // In the air's axes, which start at the shooter at firing: where the

@@ -28,15 +28,6 @@ struct PathPoint {
 };
 PathPoint pathAt(const Manoeuvre& m, double time);
 
-inline Vector3 displacement(const Manoeuvre& m, double time)
-{
-    return pathAt(m, time).displacement;
-}
-
-inline Vector3 velocityAt(const Manoeuvre& m, double time)
-{
-    return pathAt(m, time).velocity;
-}
-
-// The speed after `time` seconds, m/s: |velocityAt|, without the turn.
+// The speed after `time` seconds, m/s: |pathAt(m, time).velocity|, without
+// the turn.
 double speedAt(const Manoeuvre& m, double time);
