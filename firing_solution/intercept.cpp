@@ -394,7 +394,7 @@ Intercept chordShots(const Engagement& e, double time, Vector3 direction, const 
         // The turns (rad) and the excess of speed that put the round on the
         // target at the shot's time, and their rates as the time grows.
         const Vector3 fix = solved(-1.0 * s.miss);
-        const Vector3 rate = solved(targetVelocityAt(e, time) - s.velocity);
+        const Vector3 rate = solved(s.targetVelocity - s.velocity);
         const Vector3 aim = direction + fix.v1 * across + fix.v2 * over;
         const Vector3 turnRate = rate.v1 * across + rate.v2 * over;
         // The rates through sensitivities from another flight are off by

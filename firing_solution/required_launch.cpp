@@ -156,7 +156,7 @@ RequiredLaunch chordLaunch(const Engagement& e, double time, Vector3 launch, con
     const double det = s.byVx.x * s.byVy.y - s.byVy.x * s.byVx.y;
     if (!shot.flown || !(std::fabs(det) > 0) || !(s.acrossByAcross > 0))
         return {time, launch, {0, 0, 0}, 0, 0, INFINITY, false, false, {}};
-    RequiredLaunch r = corrected(e, time, launch, shot.miss, shot.velocity, targetVelocityAt(e, time), s.horizontal,
+    RequiredLaunch r = corrected(e, time, launch, shot.miss, shot.velocity, shot.targetVelocity, s.horizontal,
                                  s.byVx, s.byVy, s.acrossByAcross)
                            .launch;
     r.sensitivity = sensitivity;
@@ -165,10 +165,12 @@ RequiredLaunch chordLaunch(const Engagement& e, double time, Vector3 launch, con
 
 Shot shotAt(const Engagement& e, double time, Vector3 launch)
 {
-    const Vector3 goal = targetAt(e, time);
+    const TargetPoint target = targetPointAt(e, time);
+    const Vector3 goal = target.position;
     const Vector3 horizontal = horizontalToward(launch, goal);
     const PlainFlight f = fly(e.dragCoefficient, dot(launch, horizontal), launch.v2, time);
-    return {f.round.x * horizontal + f.round.y * up - goal, f.round.vx * horizontal + f.round.vy * up, f.flown};
+    return {f.round.x * horizontal + f.round.y * up - goal, f.round.vx * horizontal + f.round.vy * up, target.velocity,
+            f.flown};
 }
 
 Vector3 flatFireLaunch(const Engagement& e, double time)

@@ -57,10 +57,11 @@ struct RequiredLaunch {
 RequiredLaunch requiredLaunch(const Engagement& e, double time, Vector3 launch, int flights, bool coarse = false);
 
 // A shot at `launch` flown without sensitivities to `time`: where it passes
-// the target then (round less target, m) and the round's velocity then
-// (m/s), both in the air's axes; `flown` is false where it cannot be flown.
+// the target then (round less target, m), the round's velocity then and
+// the target's (m/s), all in the air's axes; `flown` is false where it
+// cannot be flown.
 struct Shot {
-    Vector3 miss, velocity;
+    Vector3 miss, velocity, targetVelocity;
     bool flown;
 };
 Shot shotAt(const Engagement& e, double time, Vector3 launch);
