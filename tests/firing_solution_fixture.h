@@ -41,6 +41,15 @@ protected:
         call("prepareR", q, 0);
     }
 
+    // solve's answer to a case (anything with a wind and solve's arguments)
+    // in the case's wind.
+    template <typename Case>
+    Solution solveInItsWind(const Case& c)
+    {
+        setWind(c.wind);
+        return solve(c.arguments());
+    }
+
     // FiringSolution.solve(arguments...), called from Lua with these
     // numbers; or another function whose results are solve's.
     Solution solve(const std::vector<double>& arguments) { return solve("solve", arguments); }

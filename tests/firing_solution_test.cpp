@@ -333,8 +333,7 @@ TEST_F(FiringSolutionTest, HitsManoeuvringTargetsInTheWind)
                 if (norm(c.target) <= 4000 && norm(met) <= 4000)
                     break;
             }
-            setWind(c.wind);
-            const Solution s = solve(c.arguments());
+            const Solution s = solveInItsWind(c);
             ASSERT_TRUE(s.found) << kind.name << ", case " << i << ": " << s.reason;
             const double miss = missAtFlightTime(c, s);
             EXPECT_LT(miss, hitTolerance) << kind.name << ", case " << i;
@@ -366,10 +365,7 @@ TEST_F(FiringSolutionTest, FindsTheInterceptWhereALongStepMispredictsTheLaunch)
     };
     cases[1].targetAcceleration = {-33.254433394324693, 19.837217425953583, 52.518161993790123};
     cases[1].wind = {17.6706556927797, -2.0540037006254526, 22.006719143326936};
-    expectEachMet(cases, [&](const Case& c) {
-        setWind(c.wind);
-        return solve(c.arguments());
-    });
+    expectEachMet(cases, [&](const Case& c) { return solveInItsWind(c); });
 }
 
 // A shooter climbing at about 300 m/s fires a heavy gun's slow round at a
@@ -427,10 +423,7 @@ TEST_F(FiringSolutionTest, FindsLongLobsWhereNewtonsStepsSwingWider)
     cases[1].wind = {13.008697570532078, 2.2348505128863883, -0.8485022021159927};
     cases[2].targetAcceleration = {-27.651705120777727, 1.9186558668178308, -46.540236420928544};
     cases[2].wind = {-1.5085271573145942, 1.8664043734079883, 4.9803194153061181};
-    expectEachMet(cases, [&](const Case& c) {
-        setWind(c.wind);
-        return solve(c.arguments());
-    });
+    expectEachMet(cases, [&](const Case& c) { return solveInItsWind(c); });
 }
 
 // After a near shot, a shot that misses is corrected through the last
@@ -450,10 +443,7 @@ TEST_F(FiringSolutionTest, FliesFreshSensitivitiesWhereShotsThroughOldOnesStall)
                              {-81.951011343088737, -12.031211887367943, -149.62352662621541}, {0, 0, 0, 1}, 24.9050}};
     cases[0].targetAcceleration = {5.35015234359674, 8.1221234209551589, 7.1930845956079184};
     cases[0].wind = {-3.4713253024023438, 0.25013566897587047, 17.105804454294784};
-    expectEachMet(cases, [&](const Case& c) {
-        setWind(c.wind);
-        return solve(c.arguments());
-    });
+    expectEachMet(cases, [&](const Case& c) { return solveInItsWind(c); });
 }
 
 // Inside a bracket, a sample flown coarsely only, near the muzzle speed,
@@ -471,10 +461,7 @@ TEST_F(FiringSolutionTest, KeepsTheBracketWhereACoarseSampleMaySeeTheWrongSign)
                              {205.03033579630616, -99.415813965571814, -198.72811262369737}, {0, 0, 0, 1}, 8.7811}};
     cases[0].targetAcceleration = {13.731068166942734, -29.482588482799486, 11.18238102589965};
     cases[0].wind = {-14.973801163035599, 2.8077315600658292, 17.879958324642047};
-    expectEachMet(cases, [&](const Case& c) {
-        setWind(c.wind);
-        return solve(c.arguments());
-    });
+    expectEachMet(cases, [&](const Case& c) { return solveInItsWind(c); });
 }
 
 // Targets that turn fast: slow ones (0.8 to 3.5 m/s) with a large
@@ -523,8 +510,7 @@ TEST_F(FiringSolutionTest, FindsTheEarliestInterceptAtTargetsThatTurnFast)
                           std::cos(shot.elevation) * std::sin(shot.azimuth)};
         const Vec3 met = fly(c.ballistics(), c.shooterVelocity + c.v0 * barrel, c.knownTime).back().position;
         c.target = met - targetAt(Target{{0, 0, 0}, c.targetVelocity, c.targetAcceleration}, c.knownTime).position;
-        setWind(c.wind);
-        const Solution s = solve(c.arguments());
+        const Solution s = solveInItsWind(c);
         ASSERT_TRUE(s.found) << "case " << i << ": " << s.reason;
         EXPECT_NEAR(s.flightTime, c.knownTime, timeTolerance) << "case " << i;
         EXPECT_LT(missAtFlightTime(c, s), hitTolerance) << "case " << i;
