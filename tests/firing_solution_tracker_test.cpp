@@ -502,4 +502,109 @@ TEST_F(TrackerTest, RefusesBadInputAndKeepsTheTrack)
     }
 }
 
+// aim from a shooter away from the world's origin, with the sight offset
+// from the gun, in a wind: frame after frame its answer is solve's on the
+// same estimate taken from the shooter, the offset's parallax included,
+// and its range the distance from the shooter to the estimated position.
+// The offset moves the aim by |o| D'/D^2 for an error D' in the distance
+// to the intercept: a distance taken in the air's axes (the wind's drift
+// over the flight) or from the origin moves it by centimetres to metres.
+TEST_F(TrackerTest, AimsFromAnyShooterPositionWithItsOffset)
+{
+    prepareR(0.1, 0.2, 0, std::sqrt(1 - 0.05));
+    setWind({25, 0, -15});
+    struct Shooter {
+        Vec3 position, velocity, offset;
+    };
+    const std::vector<Shooter> shooters{
+        {{5000, 2000, -3000}, {40, 0, 10}, {3, -2, 1.5}},
+        {{-12000, 500, 8000}, {-150, 20, 0}, {0, -4, 0}},
+        {{0, 0, 0}, {0, 0, 0}, {-5, 1, 2}},
+    };
+    std::mt19937_64 random(43);
+    int answers = 0;
+    for (std::size_t n = 0; n < shooters.size(); ++n) {
+        const Shooter& shooter = shooters[n];
+        for (int target = 0; target < 6; ++target) {
+            const TruePath path = turningTarget(random, 9, 2);
+            const double id = 1200 + 10 * n + target;
+            for (int f = 0; f <= 120; ++f) {
+                const double t = f / 60.0;
+                const Vec3 p = shooter.position + path.at(t).position;
+                results("track", {id, t, p.x1, p.x2, p.x3});
+                if (f < 30)
+                    continue;
+                const std::vector<double> e = results("predict", {id, t});
+                const Vec3 s = shooter.position, w = shooter.velocity, o = shooter.offset;
+                const Solution aimed = solve("aim", {id, t, s.x1, s.x2, s.x3, o.x1, o.x2, o.x3, drag, muzzleSpeed,
+                                                     w.x1, w.x2, w.x3});
+                const Solution solved = solve({e[0] - s.x1, e[1] - s.x2, e[2] - s.x3, e[3], e[4], e[5], o.x1, o.x2,
+                                               o.x3, drag, muzzleSpeed, w.x1, w.x2, w.x3, e[6], e[7], e[8]});
+                ASSERT_EQ(aimed.found, solved.found) << "shooter " << n << ", target " << target << ", frame " << f;
+                if (!aimed.found)
+                    continue;
+                ++answers;
+                EXPECT_NEAR(aimed.flightTime, solved.flightTime, 1e-3) << "shooter " << n << ", frame " << f;
+                EXPECT_NEAR(aimed.range, std::hypot(e[0] - s.x1, e[1] - s.x2, e[2] - s.x3), 1e-9 * aimed.range)
+                    << "shooter " << n << ", frame " << f;
+                const double apart = std::hypot(aimed.azimuth - solved.azimuth, aimed.elevation - solved.elevation);
+                EXPECT_LT(apart * M_PI / 180 * solved.range, 0.01)
+                    << "shooter " << n << ", target " << target << ", frame " << f;
+            }
+        }
+    }
+    EXPECT_GT(answers, 400);
+}
+
+// span is the seconds since the track's first sample, up to the memory:
+// 1 s in it reads 1, 3 s in it reads 2, and so does predict's.
+TEST_F(TrackerTest, SpanReadsAtMostTheMemory)
+{
+    for (int f = 0; f <= 180; ++f) {
+        const std::vector<double> e = results("track", {8, f / 60.0, 1000 + 200 * f / 60.0, 500, 0});
+        ASSERT_EQ(e.size(), 10u);
+        if (f == 60) {
+            EXPECT_NEAR(e[9], 1.0, 1e-12);
+        }
+    }
+    EXPECT_EQ(results("track", {8, 3.1, 1620, 500, 0})[9], 2.0);
+    EXPECT_EQ(results("predict", {8, 4})[9], 2.0);
+}
+
+// A sample that makes the estimate's acceleration that of no target (1e4
+// m/s^2 or more) while its speed stays an aircraft's starts the track
+// afresh, so that aim answers, not "bad input". A straight target at
+// 100 m/s tracked at 60 Hz, then one sample off its line: 1.5 m off, the
+// estimate accelerates at about 8,000 m/s^2 and the track goes on; 2.5 m
+// off, at about 13,000 m/s^2, and it starts afresh.
+TEST_F(TrackerTest, StartsAfreshWhereASampleAcceleratesTheEstimateBeyondAnyTarget)
+{
+    prepareR(0, 0, 0, 1);
+    struct Jump {
+        double off; // m
+        bool afresh;
+    };
+    for (const Jump jump : {Jump{1.5, false}, Jump{2.5, true}}) {
+        const double id = 20 + jump.off;
+        for (int f = 0; f <= 60; ++f)
+            results("track", {id, f / 60.0, 1000 + 100 * f / 60.0, 100, 0});
+        const double t = 61 / 60.0, x = 1000 + 100 * t + jump.off;
+        const std::vector<double> e = results("track", {id, t, x, 100, 0});
+        ASSERT_EQ(e.size(), 10u) << jump.off;
+        const double speed = std::hypot(e[3], e[4], e[5]), acceleration = std::hypot(e[6], e[7], e[8]);
+        if (jump.afresh) {
+            EXPECT_EQ(e, (std::vector<double>{x, 100, 0, 0, 0, 0, 0, 0, 0, 0})) << jump.off;
+        } else {
+            EXPECT_GT(acceleration, 5e3) << jump.off;
+            EXPECT_LT(acceleration, 1e4) << jump.off;
+            EXPECT_LT(speed, 1e3) << jump.off;
+        }
+        const Solution aimed = solve("aim", {id, t, 0, 0, 0, 0, 0, 0, drag, muzzleSpeed});
+        EXPECT_NE(aimed.reason, "bad input") << jump.off;
+        if (jump.afresh) {
+            EXPECT_TRUE(aimed.found) << jump.off << ": " << aimed.reason;
+        }
+    }
+}
+
 } // namespace
