@@ -607,4 +607,37 @@ TEST_F(TrackerTest, StartsAfreshWhereASampleAcceleratesTheEstimateBeyondAnyTarge
     }
 }
 
+// A track started afresh (a gap beyond the memory: the id now another
+// target's) keeps nothing of the target before, its last aims included.
+// The id first tracks a standing target 2 km out, and aim answers it;
+// then it names a target receding along the same line at 300 m/s, which
+// passes that point at that answer's flight time: the old answer is this
+// target's later intercept, where it leaves the reach, and aim must give
+// the earliest, as solve does on the same estimate.
+TEST_F(TrackerTest, ATrackStartedAfreshKeepsNoAimOfTheTargetBefore)
+{
+    prepareR(0, 0, 0, 1);
+    const Vec3 standing{2000, 50, 300};
+    results("track", {30, 0, standing.x1, standing.x2, standing.x3});
+    const Solution first = solve("aim", {30, 0, 0, 0, 0, 0, 0, 0, drag, muzzleSpeed});
+    ASSERT_TRUE(first.found) << first.reason;
+    const Vec3 line = (1.0 / norm(standing)) * standing, velocity = 300 * line;
+    const double since = 2.5, aimedAt = since + 1; // the new target's samples start 2.5 s on, for 1 s
+    const auto receding = [&](double t) { return standing + (t - aimedAt - first.flightTime) * velocity; };
+    for (int f = 0; f <= 60; ++f) {
+        const double t = since + f / 60.0;
+        const Vec3 p = receding(t);
+        results("track", {30, t, p.x1, p.x2, p.x3});
+    }
+    const std::vector<double> e = results("predict", {30, aimedAt});
+    ASSERT_NEAR(e[3], velocity.x1, 1e-6);
+    const Solution solved =
+        solve({e[0], e[1], e[2], e[3], e[4], e[5], 0, 0, 0, drag, muzzleSpeed, 0, 0, 0, e[6], e[7], e[8]});
+    ASSERT_TRUE(solved.found) << solved.reason;
+    ASSERT_LT(solved.flightTime, first.flightTime - 0.5);
+    const Solution aimed = solve("aim", {30, aimedAt, 0, 0, 0, 0, 0, 0, drag, muzzleSpeed});
+    ASSERT_TRUE(aimed.found) << aimed.reason;
+    EXPECT_NEAR(aimed.flightTime, solved.flightTime, 1e-3);
+}
+
 } // namespace
