@@ -613,6 +613,45 @@ TEST_F(FiringSolutionTest, EveryAnswerHits)
     EXPECT_GT(answers, 40);
 }
 
+// The millimetre an answer allows, itself: each shot is accepted where the
+// module's own flight passes within 1 mm of the target, and that flight is
+// within 0.1 mm of the true one over 3 s. Judged by the reference at a
+// fine step (0.2 ms, whose own error is far below a micrometre there),
+// over 1,000 engagements built backwards (moving shooters, winds to
+// 30 m/s, targets accelerating in any direction up to 9 g, flights of
+// 0.05 to 3 s), every answer passes within 1.25 mm at its flight time. A
+// wider acceptance (2 mm), or a miss that leaves out the part across the
+// launch's plane, passes 1.25 mm in dozens or in eight to twelve of them.
+TEST_F(FiringSolutionTest, EveryAnswerPassesWithinTheMillimetreItAllows)
+{
+    std::mt19937_64 random(1);
+    std::uniform_real_distribution<double> uniform;
+    prepareR(0, 0, 0, 1);
+    constexpr double fineStep = 2e-4, allowed = 1.25e-3;
+    double worst = 0;
+    for (int i = 0; i < 1000; ++i) {
+        Case c{};
+        c.k = uniform(random) < 0.1 ? 0.0 : 0.002 * uniform(random);
+        c.v0 = 500 + 700 * uniform(random);
+        c.shooterVelocity = randomVector(random, 250);
+        c.wind = randomVector(random, 30);
+        c.targetVelocity = randomVector(random, 300);
+        c.targetAcceleration = randomVector(random, 90);
+        c.knownTime = 0.05 + 2.95 * uniform(random);
+        c.quaternion[3] = 1;
+        const Ballistics fine{c.k, standardGravity, fineStep, c.wind};
+        const Vec3 met = fly(fine, c.shooterVelocity + c.v0 * randomBarrel(random), c.knownTime).back().position;
+        c.target = met - targetAt(Target{{0, 0, 0}, c.targetVelocity, c.targetAcceleration}, c.knownTime, fineStep).position;
+        const Solution s = solveInItsWind(c);
+        ASSERT_TRUE(s.found) << "case " << i << ": " << s.reason;
+        const Vec3 round = fly(fine, launchAlong(c, s), s.flightTime).back().position;
+        const double miss = norm(round - targetAt(c.path(), s.flightTime, fineStep).position);
+        EXPECT_LT(miss, allowed) << "case " << i << ", flight time " << s.flightTime;
+        worst = std::max(worst, miss);
+    }
+    std::printf("the worst of 1,000 answers passes %.3g mm from the target\n", 1e3 * worst);
+}
+
 TEST_F(FiringSolutionTest, ArgumentsThatDescribeNoShotAreBadInput)
 {
     prepareR(0, 0, 0, 1);
