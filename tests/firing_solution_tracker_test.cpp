@@ -640,4 +640,72 @@ TEST_F(TrackerTest, ATrackStartedAfreshKeepsNoAimOfTheTargetBefore)
     EXPECT_NEAR(aimed.flightTime, solved.flightTime, 1e-3);
 }
 
+// Two guns of one station aimed at one track by turns, at irregular
+// frames: each aim starts from the track's last answer, the other gun's
+// as often as not. From a start far from this gun's answer its shots do
+// not hit, and Newton's steps from there go on only while the target
+// enters this gun's reach: where it is leaving it they would step to
+// where it leaves, a later intercept. Targets manoeuvring at up to 6 g
+// anywhere within 4 km, from a fast shooter, tracked from exact positions
+// at 60 Hz: found at random (3 of 1,000 such targets), each frame's
+// answer must be solve's on the same estimate. In a frame's column, 1
+// or 2 names the gun aimed then.
+TEST_F(TrackerTest, AimsAsSolveDoesWhereTwoGunsTakeTurnsAtATrack)
+{
+    prepareR(0, 0, 0, 1);
+    struct Gun {
+        double k, v0;
+    };
+    struct Engagement {
+        Target target;
+        Vec3 shooterVelocity;
+        Gun guns[2];
+        const char* frames;
+    };
+    const Engagement engagements[] = {
+        {{{1755.9638069731302, -2622.5571902765223, 1001.0620575110711},
+          {-23.529912577359845, 155.75195335599895, -232.81814034381736},
+          {-12.055028773986686, 43.155689623165486, -7.773874830849536}},
+         {25.211946058800635, 87.187965796478323, -156.89348646485635},
+         {{0.0025909211448439107, 1161.0983120757844}, {0.002204433931629246, 881.10808904938494}},
+         "..........1.......2..11...11............2..1..121..2.....12..2......2...1...............2....221........2.1.21...1......1"},
+        {{{103.25691346534254, -1287.7273628482953, -123.27406297695183},
+          {-48.686741687918847, 288.56825792951577, 199.38551542006064},
+          {-1.3243755826931343, -36.259967319516605, 15.633453729011224}},
+         {80.709088449980925, -84.332435788396523, 115.58076346475262},
+         {{0.0010813681323636217, 804.53395905389903}, {0.0012857739510964226, 772.75464090525861}},
+         "............1..1.1.12...21....21121.....2......2..2.22...2.1..2...1..2...2....2..1..12.1..1.1..12........2...1...22...1.."},
+        {{{2374.5859653018883, -1893.0449089728802, -2035.8393234583637},
+          {-146.66782626856144, 187.15169976376745, -104.81551094135733},
+          {-35.713498823045441, 9.8839270947809013, 44.303874079194657}},
+         {2.3544113601333567, -63.239802812519386, 105.65015750882236},
+         {{0.00088787541669810266, 654.68373484976485}, {0.00053598315977341614, 551.47811419776735}},
+         "............1........2..........212..22.21.1...........1.1...1...1.2.22.......1..21.....12.....1.2.....1..12....1.2..212."},
+    };
+    int answers = 0;
+    for (std::size_t n = 0; n < std::size(engagements); ++n) {
+        const Engagement& c = engagements[n];
+        const double id = 1300 + n;
+        const Vec3 w = c.shooterVelocity;
+        for (int f = 0; c.frames[f] != '\0'; ++f) {
+            const double t = f / 60.0;
+            const Vec3 p = targetAt(c.target, t).position;
+            results("track", {id, t, p.x1, p.x2, p.x3});
+            if (c.frames[f] == '.')
+                continue;
+            const Gun gun = c.guns[c.frames[f] - '1'];
+            const Solution aimed = solve("aim", {id, t, 0, 0, 0, 0, 0, 0, gun.k, gun.v0, w.x1, w.x2, w.x3});
+            const std::vector<double> e = results("predict", {id, t});
+            const Solution solved = solve({e[0], e[1], e[2], e[3], e[4], e[5], 0, 0, 0, gun.k, gun.v0, w.x1, w.x2,
+                                           w.x3, e[6], e[7], e[8]});
+            ASSERT_EQ(aimed.found, solved.found) << "engagement " << n << ", frame " << f;
+            if (!aimed.found)
+                continue;
+            ++answers;
+            EXPECT_NEAR(aimed.flightTime, solved.flightTime, 1e-3) << "engagement " << n << ", frame " << f;
+        }
+    }
+    EXPECT_GT(answers, 60);
+}
+
 } // namespace
