@@ -708,4 +708,54 @@ TEST_F(TrackerTest, AimsAsSolveDoesWhereTwoGunsTakeTurnsAtATrack)
     EXPECT_GT(answers, 60);
 }
 
+// A frame's shots after an answer are accepted within the millimetre at
+// long flights too. Light guns (k to 0.0003 1/m, 400 to 900 m/s) at
+// targets 2 to 8 km out, turning at up to 3 g, tracked from exact
+// positions at 60 Hz and aimed at 5 Hz: flights of 5 to 27 s. Each answer
+// is judged by the reference (at 0.5 ms) against the estimate it was
+// given: within 1 mm and what the module's flight errs by, 0.03 mm a
+// second of flight. An acceptance that grew with the flight time (3 cm at
+// 30 s) passes it by 2 to 8 mm.
+TEST_F(TrackerTest, AcceptsShotsAfterAnAnswerWithinTheMillimetreAtLongFlights)
+{
+    prepareR(0, 0, 0, 1);
+    std::mt19937_64 random(1);
+    std::uniform_real_distribution<double> uniform;
+    int answers = 0, longFlights = 0;
+    double worst = 0;
+    for (int i = 0; i < 30; ++i) {
+        const double k = 0.0003 * uniform(random), v0 = 400 + 500 * uniform(random);
+        const double range = 2000 + 6000 * uniform(random), bearing = uniform(random) * 2 * M_PI;
+        const Vec3 p{range * std::cos(bearing), -500 + 2000 * uniform(random), range * std::sin(bearing)};
+        const Vec3 u{-30 + 60 * uniform(random), -10 + 20 * uniform(random), -30 + 60 * uniform(random)};
+        Vec3 a{uniform(random) - 0.5, uniform(random) - 0.5, uniform(random) - 0.5};
+        a = a - (dot(a, u) / dot(u, u)) * u;
+        a = (3 * 9.81 * uniform(random) / norm(a)) * a;
+        const double id = 1400 + i;
+        for (int f = 0; f <= 180; ++f) {
+            const double t = f / 60.0;
+            const Vec3 x = targetAt(Target{p, u, a}, t).position;
+            results("track", {id, t, x.x1, x.x2, x.x3});
+            if (f < 12 || f % 12 != 0)
+                continue;
+            const Solution s = solve("aim", {id, t, 0, 0, 0, 0, 0, 0, k, v0});
+            if (!s.found)
+                continue;
+            ++answers;
+            longFlights += s.flightTime > 15;
+            const std::vector<double> e = results("predict", {id, t});
+            const Ballistics fine{k, standardGravity, 5e-4, {0, 0, 0}};
+            const Vec3 round = fly(fine, v0 * aimDirection({s.azimuth, s.elevation}), s.flightTime).back().position;
+            const Target estimate{{e[0], e[1], e[2]}, {e[3], e[4], e[5]}, {e[6], e[7], e[8]}};
+            const double miss = norm(round - targetAt(estimate, s.flightTime, 5e-4).position);
+            EXPECT_LT(miss, 1e-3 + 3e-5 * s.flightTime) << "target " << i << ", frame " << f << ", flight time "
+                                                        << s.flightTime;
+            worst = std::max(worst, miss);
+        }
+    }
+    std::printf("%d answers, %d of them over 15 s of flight; the worst passes %.3g mm from the target\n", answers, longFlights,
+                1e3 * worst);
+    EXPECT_GT(longFlights, 40);
+}
+
 } // namespace
