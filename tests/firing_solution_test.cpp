@@ -402,7 +402,9 @@ TEST_F(FiringSolutionTest, FindsATargetInReachOnlyForAMomentBetweenTheSearchsSte
 // search past the intercept: the target was called out of reach. A
 // correction that takes the round farther off is halved. Found at random
 // (65 such targets in 240,000); the reference judges each answer at its
-// flight time.
+// flight time. The last is a heavy round's 19 s lob, whose correction
+// must be halved more than once: found at random, the one of 214,000
+// lobs of 8 to 22 s that a rule halving only the first correction lost.
 TEST_F(FiringSolutionTest, FindsLongLobsWhereNewtonsStepsSwingWider)
 {
     prepareR(0, 0, 0, 1);
@@ -416,6 +418,9 @@ TEST_F(FiringSolutionTest, FindsLongLobsWhereNewtonsStepsSwingWider)
         {{2.2806478078292223, -2501.4416037322294, 1270.9720188429667},
          {163.12171686100288, -43.621134082074711, -39.428568242975587}, {}, 0.0019134777346626363,
          919.85095064806353, {19.591502535304617, -58.13792923876926, 249.56219617072151}, {0, 0, 0, 1}, 23.3942},
+        {{2036.9479886484687, -2001.3404903105711, 1959.7748514314303},
+         {10.08082831700801, -171.33099007848196, 38.261413285654974}, {}, 0.0047436594288316307,
+         370.71622185572028, {48.044608387239101, -11.211664771310078, 21.884396938692586}, {0, 0, 0, 1}, 19.0086},
     };
     cases[0].targetAcceleration = {7.488192362171719, -8.2902319235917545, -2.0988770822864193};
     cases[0].wind = {7.576786689790258, -1.4329000929687079, -13.423473748244277};
@@ -423,6 +428,8 @@ TEST_F(FiringSolutionTest, FindsLongLobsWhereNewtonsStepsSwingWider)
     cases[1].wind = {13.008697570532078, 2.2348505128863883, -0.8485022021159927};
     cases[2].targetAcceleration = {-27.651705120777727, 1.9186558668178308, -46.540236420928544};
     cases[2].wind = {-1.5085271573145942, 1.8664043734079883, 4.9803194153061181};
+    cases[3].targetAcceleration = {-27.70566068134265, -17.031881182696701, -16.495653101991561};
+    cases[3].wind = {8.4451442567503747, 14.60493136150823, -4.0744029296157711};
     expectEachMet(cases, [&](const Case& c) { return solveInItsWind(c); });
 }
 
