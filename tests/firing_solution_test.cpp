@@ -395,6 +395,35 @@ TEST_F(FiringSolutionTest, FindsATargetInReachOnlyForAMomentBetweenTheSearchsSte
     expectEachMet(cases, [&](const Case& c) { return solve(c.arguments()); });
 }
 
+// The same kind of moment, in a wind, at manoeuvring targets, where the
+// first look into the dip between two steps does not reach below the
+// muzzle speed: each later look goes into the side of the dip that the
+// cubic through the samples puts lower. Found at random (slow rounds from
+// shooters climbing at 200 to 400 m/s, targets within 600 m); a watch that
+// looked into the other side lost each.
+TEST_F(FiringSolutionTest, LooksAgainIntoTheLowerSideOfADip)
+{
+    prepareR(0, 0, 0, 1);
+    std::vector<Case> cases{
+        {{45.690746877235256, 140.5363818031733, -43.911137441481912},
+         {5.5208972479602343, -1.2609417707193089, 21.680204201940576}, {}, 0.0022815425241671915,
+         148.52849369419022, {-45.588371407099636, 296.04225216197716, 142.93493099556278}, {0, 0, 0, 1}, 12.6900},
+        {{-84.876388432343106, 317.37633463304621, 49.245487027804188},
+         {12.415042468319285, 28.592399057159639, 18.034428018545299}, {}, 0.0022254950971017126,
+         191.52781615776883, {181.44829511749421, 392.21930346277549, 29.387053099146375}, {0, 0, 0, 1}, 11.3151},
+        {{-142.47198024431114, 274.77131887378147, 37.009954097181357},
+         {6.8200620628131281, 26.193693838597504, 2.3685370694727732}, {}, 0.0020896161714302431,
+         63.303787547192776, {-39.592315520525879, 241.69773528725977, -35.817168649055674}, {0, 0, 0, 1}, 10.1656},
+    };
+    cases[0].targetAcceleration = {2.0913224490647044, 2.1706900084448306, 3.2932265841436306};
+    cases[0].wind = {3.3897193670983143, -2.1620734767130076, 2.1453181307801041};
+    cases[1].targetAcceleration = {-0.3414523214839203, 1.2273578404694596, 1.3946756910738516};
+    cases[1].wind = {-1.013773822302765, -2.1537766190907979, 3.1195438635103425};
+    cases[2].targetAcceleration = {0.084880954667166622, 1.1730239729484617, 0.48126699787091803};
+    cases[2].wind = {0.33919545760269937, 0.91322887459954893, -0.58716704141139009};
+    expectEachMet(cases, [&](const Case& c) { return solveInItsWind(c); });
+}
+
 // Long lobs of slow and heavy rounds (22 to 28 s) at manoeuvring targets in
 // a wind, from moving shooters: from the first launch the search tries,
 // Newton's steps for the launch swung ever wider (misses of 0.6 to 0.9 km,
