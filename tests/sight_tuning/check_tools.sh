@@ -175,12 +175,15 @@ awk -F, "$named"' NR == 2 { exit !($at["elevation_deg"] < -20 && $at["true_eleva
   { echo "FAIL a target 500 m up should be aimed at above: $(sed -n 2p "$work/high/envelope.csv")"; status=1; }
 # --turn 5: a crossing target in a level 5 g turn at 1 km, judged by the
 # columns' names. solve with the acceleration hits it; without it (a
-# straight lead) misses by metres; and the turn's own verdict is printed.
+# straight lead) misses by the turn's a T^2 / 2 at its flight time T,
+# within a tenth (a turn read in m/s^2 would miss by a tenth of that); and
+# the turn's own verdict is printed.
 out=$("$envelope" --quessar "$quessar" --firing-solution "$firing_solution" --drag 0.0008 --muzzle-speed 850 \
       --ranges 1000:1000:100 --speeds 200 --aspects 90 --turn 5 --out "$work/turn")
 awk -F, "$named"'
-  NR == 2 { exit !($at["solve_miss_m"] < 0.01 && $at["straight_solve_miss_m"] > 5 &&
-                    $at["straight_solve_flight_time_s"] > 0 && $at["miss_m"] > 5) }' "$work/turn/envelope.csv" ||
+  NR == 2 { T = $at["straight_solve_flight_time_s"]; turn = 0.5 * 5 * 9.81 * T * T
+            exit !($at["solve_miss_m"] < 0.01 && $at["straight_solve_miss_m"] > 0.9 * turn &&
+                   $at["straight_solve_miss_m"] < 1.1 * turn && T > 0 && $at["miss_m"] > 5) }' "$work/turn/envelope.csv" ||
   { echo "FAIL --turn 5: $(cat "$work/turn/envelope.csv")"; status=1; }
 [ "$(tail -n 1 <<<"$out")" = "FiringSolution.solve without the acceleration: miss below 1 m for every speed and aspect: at no range asked (from 1000 m)" ] ||
   { echo "FAIL --turn 5's verdicts: $(tail -n 3 <<<"$out")"; status=1; }
