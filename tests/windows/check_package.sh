@@ -2,7 +2,8 @@
 # Usage: check_package.sh BUILD_DIR OBJDUMP VERSION SOURCE_DIR DLL:OPEN_FUNCTION...
 # Builds the ZIP archive and checks what a user unpacks: exactly the listed
 # DLLs, the Lua API and the example; each DLL without debug information,
-# with its version resource (strings and the binary version block),
+# with its version resource (strings, the binary version block and the
+# Translation entry that names the strings),
 # importing and exporting what it should; the guide with the installing
 # guide whole, then each module's section and every function its
 # registration table holds.
@@ -73,6 +74,19 @@ for pair in "${modules[@]}"; do
   done
   [ "$(grep -cx "$version" <<<"$strings")" -ge 2 ] ||
     { echo "FAIL ${pair%%:*}: file and product version are not $version"; status=1; }
+  # Explorer's properties read the strings through the Translation entry:
+  # its language and code page (two little-endian 16-bit words after the
+  # key, aligned to 32 bits) must name the strings' block, LLLLCCCC.
+  block=$(grep -xE '[0-9A-Fa-f]{8}' <<<"$strings" | head -n 1)
+  translation=$(LC_ALL=C grep -obUaP 'T\x00r\x00a\x00n\x00s\x00l\x00a\x00t\x00i\x00o\x00n\x00\x00\x00' "$dll" |
+    head -n 1 | cut -d: -f1)
+  words=
+  if [ -n "$translation" ]; then
+    value=$(( (translation + 24 + 3) / 4 * 4 ))
+    words=$(od -An -tx2 -j "$value" -N 4 "$dll" | xargs)
+  fi
+  [ -n "$block" ] && [ "$words" = "$(tr 'A-F' 'a-f' <<<"${block:0:4} ${block:4:4}")" ] ||
+    { echo "FAIL ${pair%%:*}: Translation '$words' does not name the strings' block '$block'"; status=1; }
   "$here/check_pe.sh" "$objdump" "$dll" "${pair##*:}" || status=1
 done
 [ $status -eq 0 ] && echo "ok: $archive holds $listing; stripped, versioned $version"
