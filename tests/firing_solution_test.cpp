@@ -11,6 +11,7 @@
 #include <functional>
 #include <limits>
 #include <memory>
+#include <optional>
 #include <random>
 #include <string>
 #include <tuple>
@@ -551,6 +552,41 @@ TEST_F(FiringSolutionTest, FindsTheEarliestInterceptAtTargetsThatTurnFast)
         EXPECT_NEAR(s.flightTime, c.knownTime, timeTolerance) << "case " << i;
         EXPECT_LT(missAtFlightTime(c, s), hitTolerance) << "case " << i;
     }
+}
+
+// Targets turning at the edge of a gun's reach (a point 3 % either side of
+// where a standing target goes out of reach, flying a steady turn of 10 to
+// 90 m/s^2 at 5 to 100 m/s), which come within reach only as their turn
+// swings them toward the gun. While the required speed falls, the turn's
+// swing can only speed its fall: a step spans no more than the excess
+// allows at the sample's rate and twice the swing together (a bound that
+// took the rate's fall as slowing it stepped over the swing where the
+// earliest intercept is, and lost these, or found a later one). Found at
+// random; each answer is the earliest the reference's own search finds,
+// within 1 ms, and hits as it judges.
+TEST_F(FiringSolutionTest, FindsTargetsThatTurnIntoTheEdgeOfTheReach)
+{
+    prepareR(0, 0, 0, 1);
+    std::vector<Case> cases{
+        {{1284.4093452507416, -549.42479606370455, 601.98529944420682},
+         {16.05994559860493, -20.206490278739537, 1.591523473391468}, {}, 0.0015194702900955476, 303.03016629149391,
+         {}, {0, 0, 0, 1}, 19.5459},
+        {{-185.37753676103233, 568.78616111465578, 116.59392530532628},
+         {10.182497386847835, 10.674536200889838, 12.342124579547528}, {}, 0.0026290067676624659, 289.37202158299851,
+         {}, {0, 0, 0, 1}, 7.2540},
+        {{2836.1052104988839, -27.724261803875539, 423.37600520445653},
+         {46.418673158314618, -0.49735025839263491, 0.84038729787133415}, {}, 0.0006464398122534126,
+         463.39079835142593, {}, {0, 0, 0, 1}, 19.9269},
+    };
+    cases[0].targetAcceleration = {-5.2251809661688826, -8.3301183770320257, -53.034928706921747};
+    cases[1].targetAcceleration = {39.281756389238751, -46.121749690235958, 7.4818483914518907};
+    cases[2].targetAcceleration = {0.023490011278249692, 22.418845565915372, 11.970246937980223};
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        const std::optional<TrueSolution> earliest = earliestTrueSolution(Gun{cases[i].k, cases[i].v0}, cases[i].path());
+        ASSERT_TRUE(earliest.has_value()) << "case " << i;
+        cases[i].knownTime = earliest->approach.time;
+    }
+    expectEachMet(cases, [&](const Case& c) { return solve(c.arguments()); });
 }
 
 // The edges of reach, met exactly and missed by a few centimetres: a
