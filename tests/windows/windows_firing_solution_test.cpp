@@ -91,6 +91,47 @@ TEST(FiringSolutionDll, HitsATurningTargetInTheWindTrackedOrGiven)
     EXPECT_STREQ(solver.state.strings[1], "no track");
 }
 
+// aim from a moving shooter away from the world's origin, with an offset,
+// in a wind: frame after frame, its answer is solve's on the estimate
+// taken from the shooter, offset included, and its range the distance to
+// the estimated position.
+TEST(FiringSolutionDll, AimsFromAShooterAwayFromTheOriginWithItsOffset)
+{
+    Module solver(L"FiringSolution.dll", "luaopen_FiringSolution", "FiringSolution");
+    solver.call("prepareR", {0.1, 0.2, 0, std::sqrt(1 - 0.05)});
+    solver.call("setWind", {25, 0, -15});
+    const double k = 0.0008, v0 = 850, speed = 250, turn = 5 * 9.81 / speed;
+    const Vec3 shooter{5000, 2000, -3000}, w{40, 0, 10}, o{3, -2, 1.5};
+    const auto at = [&](double t) {
+        return shooter + Vec3{1400 - speed * std::sin(turn * t) / turn, 300, -200 + speed * (1 - std::cos(turn * t)) / turn};
+    };
+    int answers = 0;
+    for (int f = 0; f <= 40; ++f) {
+        const double t = f / 20.0;
+        const Vec3 p = at(t);
+        ASSERT_EQ(solver.call("track", {9, t, p.x1, p.x2, p.x3}).size(), 10u);
+        if (f < 10)
+            continue;
+        const std::vector<double> e = solver.call("predict", {9, t});
+        ASSERT_EQ(e.size(), 10u);
+        const std::vector<double> aimed =
+            solver.call("aim", {9, t, shooter.x1, shooter.x2, shooter.x3, o.x1, o.x2, o.x3, k, v0, w.x1, w.x2, w.x3});
+        const std::vector<double> solved =
+            solver.call("solve", {e[0] - shooter.x1, e[1] - shooter.x2, e[2] - shooter.x3, e[3], e[4], e[5], o.x1, o.x2,
+                                  o.x3, k, v0, w.x1, w.x2, w.x3, e[6], e[7], e[8]});
+        ASSERT_EQ(aimed.size(), solved.size()) << "frame " << f;
+        if (aimed.size() != 4)
+            continue;
+        ++answers;
+        EXPECT_NEAR(aimed[3], solved[3], 1e-3) << "frame " << f;
+        EXPECT_NEAR(aimed[2], std::hypot(e[0] - shooter.x1, e[1] - shooter.x2, e[2] - shooter.x3), 1e-9 * aimed[2])
+            << "frame " << f;
+        const double apart = std::hypot(aimed[0] - solved[0], aimed[1] - solved[1]);
+        EXPECT_LT(apart * std::acos(-1.0) / 180 * solved[2], 0.01) << "frame " << f;
+    }
+    EXPECT_GT(answers, 20);
+}
+
 // No answer before an orientation, nor after a quaternion that names no
 // rotation; a quaternion of another length than 1 is normalised.
 TEST(FiringSolutionDll, AimsOnlyWithAnOrientation)
