@@ -1,5 +1,7 @@
 #include "command_line.h"
 
+#include "decimal_number.h"
+
 #include <cerrno>
 #include <cmath>
 #include <csignal>
@@ -35,6 +37,21 @@ void runtimeFailure(const char* command, const std::string& message)
 CommandLine parseCommandLine(int argc, char** argv, const char* command, const std::vector<std::string>& names,
                              const char* usage)
 {
+    // Help or the version wherever they stand among the options, before any
+    // other argument is judged.
+    for (int i = 1; i < argc && std::string(argv[i]) != "--"; ++i) {
+        const std::string argument = argv[i];
+        if (argument == "-h" || argument == "--help") {
+            std::fputs(usage, stdout);
+            finishStandardOutput(command);
+            std::exit(0);
+        }
+        if (argument == "--version") {
+            std::printf("%s %s\n", command, toolsVersion);
+            finishStandardOutput(command);
+            std::exit(0);
+        }
+    }
     CommandLine line;
     bool optionsEnded = false;
     for (int i = 1; i < argc; ++i) {
@@ -47,17 +64,14 @@ CommandLine parseCommandLine(int argc, char** argv, const char* command, const s
             optionsEnded = true;
             continue;
         }
-        if (argument == "-h" || argument == "--help") {
-            std::fputs(usage, stdout);
-            finishStandardOutput(command);
-            std::exit(0);
-        }
         if (argument.rfind("--", 0) != 0)
             usageError(command, "unknown option '" + argument + "'");
         const std::size_t equals = argument.find('=');
         const std::string name = argument.substr(2, equals == std::string::npos ? std::string::npos : equals - 2);
         if (!known(names, name))
             usageError(command, "unknown option '--" + name + "'");
+        if (line.options.count(name))
+            usageError(command, "option '--" + name + "' is given more than once");
         if (equals != std::string::npos) {
             line.options[name] = argument.substr(equals + 1);
         } else {
@@ -71,11 +85,10 @@ CommandLine parseCommandLine(int argc, char** argv, const char* command, const s
 
 double numberOption(const char* command, const std::string& name, const std::string& text)
 {
-    char* end = nullptr;
-    errno = 0;
-    const double value = std::strtod(text.c_str(), &end);
-    if (text.empty() || *end != '\0' || errno != 0 || !std::isfinite(value))
-        usageError(command, "--" + name + " '" + text + "' is not a number");
+    double value = 0;
+    const NumberReading reading = readDecimal(text, value);
+    if (reading != NumberReading::number)
+        usageError(command, "--" + name + " " + numberProblem(text, reading));
     return value;
 }
 

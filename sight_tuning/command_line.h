@@ -1,9 +1,10 @@
 // The command-line habits both sight-tuning commands follow: options as
-// --name VALUE or --name=VALUE, -h and --help printing the usage on
-// standard output with exit status 0, usage errors on standard error
-// naming the argument with exit status 2, runtime failures with their
-// reason and exit status 1, output files written whole or not at all, and
-// a failed write to standard output reported.
+// --name VALUE or --name=VALUE, each given once; -h or --help anywhere
+// (before a --) printing the usage on standard output, and --version the
+// version, with exit status 0; usage errors on standard error naming the
+// argument with exit status 2, runtime failures with their reason and exit
+// status 1, output files written whole or not at all, and a failed write
+// to standard output reported.
 #pragma once
 
 #include <map>
@@ -15,9 +16,13 @@ struct CommandLine {
     std::vector<std::string> operands;
 };
 
+// The version the tools and the modules carry (the project's).
+constexpr char toolsVersion[] = GUNNER_VERSION;
+
 // The options a command takes, each with a value, by name without dashes.
-// Prints `usage` and exits 0 on -h or --help; exits 2 on an unknown option
-// or one without its value.
+// Prints `usage` and exits 0 on -h or --help, and "COMMAND VERSION" on
+// --version; exits 2 on an unknown option, one without its value, or one
+// given twice.
 CommandLine parseCommandLine(int argc, char** argv, const char* command, const std::vector<std::string>& names,
                              const char* usage);
 
@@ -27,7 +32,8 @@ CommandLine parseCommandLine(int argc, char** argv, const char* command, const s
 // A runtime failure: "COMMAND: MESSAGE" on standard error, exit status 1.
 [[noreturn]] void runtimeFailure(const char* command, const std::string& message);
 
-// A number from an option's value, or a usage error naming the option.
+// A decimal number from an option's value (decimal_number.h), or a usage
+// error naming the option and why.
 double numberOption(const char* command, const std::string& name, const std::string& text);
 
 // Makes standard output's buffered text reach it, exiting with status 1

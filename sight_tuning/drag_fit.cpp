@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <string>
 
 namespace {
 
@@ -51,10 +52,18 @@ DragFit fitDrag(const std::vector<FiringTableRow>& rows, double v0)
 {
     for (const FiringTableRow& row : rows)
         if (row.time < row.range / v0) {
-            char text[160];
+            // As many digits as tell the two apart.
+            const double least = row.range / v0;
+            int digits = 6;
+            char time[40], bound[40];
+            do {
+                std::snprintf(time, sizeof time, "%.*g", digits, row.time);
+                std::snprintf(bound, sizeof bound, "%.*g", digits, least);
+            } while (std::string(time) == bound && ++digits < 17);
+            char text[200];
             std::snprintf(text, sizeof text,
-                          "row %zu: time_s %g is shorter than range_m / v0 = %g s: faster than the muzzle speed allows",
-                          row.line, row.time, row.range / v0);
+                          "row %zu: time_s %s is shorter than range_m / v0 = %s s: faster than the muzzle speed allows",
+                          row.line, time, bound);
             return {NAN, {}, NAN, 0, text};
         }
     double k = exactDrag(rows.back(), v0);
@@ -82,7 +91,20 @@ DragFit fitDrag(const std::vector<FiringTableRow>& rows, double v0)
     }
     DragFit fit{k, {}, 0, 0, ""};
     if (!std::isfinite(k) || !(std::fabs(k) * rows.back().range < 0.99 * largestDragRange)) {
-        fit.error = "the times grow with range faster than any drag k explains: no fit";
+        // The first row whose time alone asks a drag beyond any the fit
+        // looks at, or else the last, whose range bounds that search.
+        const FiringTableRow* beyond = &rows.back();
+        for (const FiringTableRow& row : rows)
+            if (!(std::fabs(exactDrag(row, v0)) * row.range < 0.99 * largestDragRange)) {
+                beyond = &row;
+                break;
+            }
+        char text[200];
+        std::snprintf(text, sizeof text,
+                      "row %zu: the times grow with range faster than any drag k explains, up to range_m %g, "
+                      "time_s %g: no fit",
+                      beyond->line, beyond->range, beyond->time);
+        fit.error = text;
         return fit;
     }
     double sum = 0;

@@ -64,5 +64,8 @@ Target targetOf(const EnvelopeOptions& o, const EnvelopeCase& c);
 // older only when both are written; a runtime failure (exit status 1)
 // otherwise, leaving what was there.
 void writeEnvelopeFiles(const EnvelopeOptions& o, const std::vector<EnvelopeCase>& cases);
+// Before the run: each output file can be written in DIR, or a runtime
+// failure naming the file and the reason (exit status 1).
+void checkEnvelopeFilesWritable(const EnvelopeOptions& o);
 // The table on standard output, then the verdicts.
 void printEnvelope(const EnvelopeOptions& o, const std::vector<EnvelopeCase>& cases);

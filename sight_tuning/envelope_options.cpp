@@ -2,6 +2,7 @@
 #include "envelope.h"
 
 #include <cmath>
+#include <iomanip>
 #include <sstream>
 
 namespace {
@@ -14,13 +15,17 @@ const char usage[] =
     "and muzzle speed V (m/s, at most 5000): targets at each range (m) and height H (m, default 0),\n"
     "moving at each speed S (m/s, 0 to 1000) at each aspect A (degrees from the line of\n"
     "sight, 0 receding, 90 crossing, 180 approaching); defaults 200:2000:200, 0,50,100,150\n"
-    "and 0,90,180. --turn G: the moving targets in a level turn of G g (0 to 20, default 0),\n"
+    "and 0,90,180. The ranges are FROM, FROM + STEP, ... up to TO, and TO itself last\n"
+    "where the steps do not land on it; a speed or aspect listed twice is refused.\n"
+    "--turn G: the moving targets in a level turn of G g (0 to 20, default 0),\n"
     "and solve judged with their acceleration and without it (a straight lead).\n"
     "Writes DIR/envelope.csv and DIR/envelope.png (default DIR: .) and prints\n"
     "a table and, for each module, up to which range the miss stays below the tolerance\n"
     "(default 1 m). --jobs: threads (default one per core). At most 100000 cases.\n"
+    "Numbers are decimal (850, 0.5, 8.5e2), each option given once.\n"
     "(scripts/sight-envelope passes --quessar MELQUIST and --firing-solution FIRING_SOLUTION.)\n"
     "  -h, --help   this text\n"
+    "  --version    the version\n"
     "Exit status: 0 done, 1 a file or the output could not be written or gnuplot failed,\n"
     "2 bad arguments.\n";
 
@@ -34,6 +39,19 @@ std::vector<double> list(const std::string& name, const std::string& text, char 
     if (values.empty())
         usageError(envelopeCommand, "--" + name + " is empty");
     return values;
+}
+
+// A list's values, each once: a value listed twice would give the same
+// cases twice.
+void once(const std::string& name, const std::vector<double>& values)
+{
+    for (std::size_t i = 0; i < values.size(); ++i)
+        for (std::size_t j = 0; j < i; ++j)
+            if (values[j] == values[i]) {
+                std::ostringstream message;
+                message << "--" << name << " lists " << values[i] << " more than once";
+                usageError(envelopeCommand, message.str());
+            }
 }
 
 // Every value within [lo, hi], or a usage error naming the first outside.
@@ -59,6 +77,9 @@ std::vector<double> rangeGrid(const std::string& text)
     std::vector<double> ranges;
     for (long i = 0; i < static_cast<long>(count); ++i)
         ranges.push_back(from + static_cast<double>(i) * step);
+    // TO is asked for: where the steps fall short of it, it comes last.
+    if (ranges.back() < to * (1 - 1e-12))
+        ranges.push_back(to);
     return ranges;
 }
 
@@ -124,11 +145,14 @@ EnvelopeOptions parseEnvelopeOptions(int argc, char** argv)
         usageError(envelopeCommand, "--tolerance M must be above 0");
     within("speeds", o.speeds, 0, 1000);
     within("aspects", o.aspects, 0, 180);
+    once("speeds", o.speeds);
+    once("aspects", o.aspects);
     within("turn", {o.turn}, 0, 20);
     const double cases = envelopeCaseCount(o);
     if (cases > static_cast<double>(maxEnvelopeCases)) {
         std::ostringstream message;
-        message << "the grid has " << cases << " cases, more than the " << maxEnvelopeCases << " one run takes";
+        message << std::fixed << std::setprecision(0) << "the grid has " << cases << " cases, more than the "
+                << maxEnvelopeCases << " one run takes";
         usageError(envelopeCommand, message.str());
     }
     return o;

@@ -4,8 +4,10 @@
 #include "envelope.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <sstream>
 #include <sys/wait.h>
@@ -21,6 +23,29 @@ std::string fixed(double value, int decimals)
     char text[64];
     std::snprintf(text, sizeof text, "%.*f", decimals, value);
     return text;
+}
+
+// A path as the shell reads it, in single quotes.
+std::string shellQuoted(const std::string& text)
+{
+    std::string quoted = "'";
+    for (const char c : text)
+        quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return quoted + "'";
+}
+
+// The last few lines of a file, joined by "; ", without the empty ones.
+std::string lastLines(const std::string& path)
+{
+    std::ifstream in(path);
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(in, line);)
+        if (line.find_first_not_of(" \t\r") != std::string::npos)
+            lines.push_back(line.substr(line.find_first_not_of(" \t")));
+    std::string joined;
+    for (std::size_t i = lines.size() > 3 ? lines.size() - 3 : 0; i < lines.size(); ++i)
+        joined += (joined.empty() ? "" : "; ") + lines[i];
+    return joined;
 }
 
 // A string as gnuplot reads it, in single quotes.
@@ -77,7 +102,8 @@ const Column columns[] = {
     {"straight_solve_flight_time_s", [](const EnvelopeCase& c) { return c.straightSolvedTime; }, 6},
 };
 
-bool writeCsv(const std::string& path, const std::vector<EnvelopeCase>& cases, std::string& error)
+bool writeCsv(const std::string& path, const std::string& finalName, const std::vector<EnvelopeCase>& cases,
+              std::string& error)
 {
     std::ofstream csv(path);
     for (const Column& column : columns)
@@ -90,7 +116,7 @@ bool writeCsv(const std::string& path, const std::vector<EnvelopeCase>& cases, s
     }
     csv.close();
     if (!csv)
-        error = "cannot write " + path;
+        error = "cannot write " + finalName + ": " + std::strerror(errno);
     return !csv.fail();
 }
 
@@ -112,9 +138,9 @@ bool drawFigure(const EnvelopeOptions& o, const std::vector<EnvelopeCase>& cases
                   << (std::isnan(c.truth.azimuth) ? 1 : 0) << ' '
                   << (std::isnan(c.straightSolvedTime) ? -1.0 : std::max(c.straightSolvedShot.distance, 1e-6)) << '\n';
         if (!table) {
+            error = std::string("cannot write the figure's data beside envelope.png: ") + std::strerror(errno);
             std::remove(data.c_str());
             forgetTemporary(data);
-            error = "cannot write " + data;
             return false;
         }
     }
@@ -142,11 +168,19 @@ bool drawFigure(const EnvelopeOptions& o, const std::vector<EnvelopeCase>& cases
         }
         return command;
     };
-    FILE* gnuplot = popen("gnuplot 2>/dev/null", "w");
-    if (gnuplot == nullptr) {
+    // gnuplot's own messages are kept, for the reason where it fails.
+    const std::string messages = png + ".err";
+    holdTemporary(messages);
+    const auto cleanUp = [&] {
         std::remove(data.c_str());
         forgetTemporary(data);
-        error = "cannot run gnuplot (scripts/setup tools installs it)";
+        std::remove(messages.c_str());
+        forgetTemporary(messages);
+    };
+    FILE* gnuplot = popen(("gnuplot 2>" + shellQuoted(messages)).c_str(), "w");
+    if (gnuplot == nullptr) {
+        error = std::string("cannot run gnuplot: ") + std::strerror(errno);
+        cleanUp();
         return false;
     }
     char toleranceText[32];
@@ -181,13 +215,13 @@ bool drawFigure(const EnvelopeOptions& o, const std::vector<EnvelopeCase>& cases
            << "unset multiplot\n";
     std::fputs(script.str().c_str(), gnuplot);
     const int drawn = pclose(gnuplot);
-    std::remove(data.c_str());
-    forgetTemporary(data);
+    const std::string said = lastLines(messages);
+    cleanUp();
     // The shell's status for a command it cannot find or run.
     if (WIFEXITED(drawn) && (WEXITSTATUS(drawn) == 127 || WEXITSTATUS(drawn) == 126))
-        error = "cannot run gnuplot (scripts/setup tools installs it)";
+        error = "cannot run gnuplot: not found (scripts/setup tools installs it)";
     else if (drawn != 0)
-        error = "gnuplot failed to draw the figure (scripts/setup tools installs gnuplot)";
+        error = "gnuplot failed to draw the figure" + (said.empty() ? std::string(" and said nothing") : ": " + said);
     return drawn == 0;
 }
 
@@ -220,11 +254,25 @@ void printVerdict(const char* function, double upTo, const EnvelopeOptions& o)
 
 } // namespace
 
+void checkEnvelopeFilesWritable(const EnvelopeOptions& o)
+{
+    for (const char* name : {"envelope.csv", "envelope.png"}) {
+        const PendingFile f = pendingFile(o.out + "/" + name);
+        FILE* file = std::fopen(f.temporary.c_str(), "w");
+        const int reason = errno;
+        if (file != nullptr)
+            std::fclose(file);
+        discardFiles({f});
+        if (file == nullptr)
+            runtimeFailure(envelopeCommand, "cannot write " + f.path + ": " + std::strerror(reason));
+    }
+}
+
 void writeEnvelopeFiles(const EnvelopeOptions& o, const std::vector<EnvelopeCase>& cases)
 {
     const std::vector<PendingFile> files{pendingFile(o.out + "/envelope.csv"), pendingFile(o.out + "/envelope.png")};
     std::string error;
-    if (!writeCsv(files[0].temporary, cases, error) || !drawFigure(o, cases, files[1].temporary, error)) {
+    if (!writeCsv(files[0].temporary, files[0].path, cases, error) || !drawFigure(o, cases, files[1].temporary, error)) {
         discardFiles(files);
         runtimeFailure(envelopeCommand, error);
     }

@@ -1,5 +1,7 @@
 #include "firing_table.h"
 
+#include "decimal_number.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
@@ -17,7 +19,8 @@ std::string trimmed(const std::string& text)
 
 // The cells of a line, as RFC 4180 writes them: separated by commas; a
 // quoted cell may hold commas, and a doubled quote stands for one. Spaces
-// around a cell are dropped. A quote left open runs to the line's end.
+// around a cell are dropped. A quoted cell may hold line breaks (the
+// record then spans lines: nextRecord).
 std::vector<std::string> cells(const std::string& line)
 {
     std::vector<std::string> out;
@@ -71,15 +74,6 @@ double resolution(const std::string& cell)
     return point == std::string::npos ? 1.0 : std::pow(10.0, -static_cast<double>(cell.size() - point - 1));
 }
 
-bool toNumber(const std::string& cell, double& value)
-{
-    if (cell.empty())
-        return false;
-    char* end = nullptr;
-    errno = 0;
-    value = std::strtod(cell.c_str(), &end);
-    return errno == 0 && *end == '\0' && std::isfinite(value);
-}
 
 FiringTable failure(std::size_t line, const std::string& what)
 {
@@ -90,17 +84,49 @@ FiringTable failure(std::size_t line, const std::string& what)
 
 } // namespace
 
+// The next record from `in`, from the line after `number` on: a line, and
+// the lines after it while a quoted cell is open (RFC 4180: a quoted cell
+// may hold line breaks), joined by line breaks. `number` becomes the
+// record's first line. False at the end; `open` where the end came inside
+// a quote.
+bool nextRecord(std::istream& in, std::string& record, std::size_t& number, std::size_t& lines, bool& open)
+{
+    number = number + lines;
+    lines = 0;
+    open = false;
+    if (!std::getline(in, record))
+        return false;
+    lines = 1;
+    if (ignored(record))
+        return true;
+    // Doubled quotes add two: the count's parity tells an open quote.
+    std::size_t quotes = static_cast<std::size_t>(std::count(record.begin(), record.end(), '"'));
+    std::string line;
+    while (quotes % 2 == 1) {
+        if (!std::getline(in, line)) {
+            open = true;
+            return true;
+        }
+        ++lines;
+        record += "\n" + line;
+        quotes += static_cast<std::size_t>(std::count(line.begin(), line.end(), '"'));
+    }
+    return true;
+}
+
 FiringTable readFiringTable(std::istream& in)
 {
     std::string line;
-    std::size_t number = 0;
+    std::size_t number = 0, lines = 1;
+    bool open = false;
     do {
-        if (!std::getline(in, line))
+        if (!nextRecord(in, line, number, lines, open))
             return failure(1, "no header (expected range_m,time_s)");
-        ++number;
         if (number == 1 && line.rfind("\xEF\xBB\xBF", 0) == 0)
             line.erase(0, 3);
-    } while (ignored(line));
+    } while (!open && ignored(line));
+    if (open)
+        return failure(number, "a quoted cell opened here is not closed");
     const std::vector<std::string> header = cells(line);
     std::size_t rangeColumn = header.size(), timeColumn = header.size();
     for (std::size_t i = 0; i < header.size(); ++i) {
@@ -118,7 +144,9 @@ FiringTable readFiringTable(std::istream& in)
         return failure(number, "missing column time_s");
 
     FiringTable table;
-    for (++number; std::getline(in, line); ++number) {
+    while (nextRecord(in, line, number, lines, open)) {
+        if (open)
+            return failure(number, "a quoted cell opened here is not closed");
         if (ignored(line))
             continue;
         const std::vector<std::string> row = cells(line);
@@ -132,10 +160,11 @@ FiringTable readFiringTable(std::istream& in)
         FiringTableRow r{0, 0, number};
         const std::string& range = row[rangeColumn];
         const std::string& time = row[timeColumn];
-        if (!toNumber(range, r.range))
-            return failure(number, "range_m '" + range + "' is not a number");
-        if (!toNumber(time, r.time))
-            return failure(number, "time_s '" + time + "' is not a number");
+        const NumberReading rangeRead = readDecimal(range, r.range), timeRead = readDecimal(time, r.time);
+        if (rangeRead != NumberReading::number)
+            return failure(number, "range_m " + numberProblem(range, rangeRead));
+        if (timeRead != NumberReading::number)
+            return failure(number, "time_s " + numberProblem(time, timeRead));
         if (!(r.range > 0))
             return failure(number, "range_m " + range + " is not above 0");
         if (!(r.time > 0))
@@ -148,6 +177,6 @@ FiringTable readFiringTable(std::istream& in)
         table.rows.push_back(r);
     }
     if (table.rows.size() < 2)
-        return failure(number - 1, "fewer than two rows: a fit needs two or more");
+        return failure(number + lines - 1, "fewer than two rows: a fit needs two or more");
     return table;
 }

@@ -1,7 +1,8 @@
 // A gun's firing table: CSV with the header range_m,time_s (columns in any
 // order, others ignored) and one row per range. A UTF-8 byte order mark,
-// cells in double quotes, CRLF line ends, blank lines and comment lines
-// (starting with #) are accepted.
+// cells in double quotes (RFC 4180: holding commas, doubled quotes and
+// line breaks), CRLF line ends, blank lines and comment lines (starting
+// with #) are accepted; a quote left open is refused.
 #pragma once
 
 #include <cstddef>
@@ -25,7 +26,7 @@ struct FiringTable {
     std::string error;
 };
 
-// Reads a table and checks it: both columns there, every cell a number
-// with nothing after it, ranges above 0 and increasing, times above 0 and
+// Reads a table and checks it: both columns there, every cell a decimal
+// number with nothing after it, ranges above 0 and increasing, times above 0 and
 // increasing with range, at least two rows.
 FiringTable readFiringTable(std::istream& in);

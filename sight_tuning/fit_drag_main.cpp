@@ -22,8 +22,12 @@ constexpr char usage[] =
     "Fits the drag coefficient k (1/m) of t(r) = (e^(k r) - 1) / (k v0) to a\n"
     "firing table with the header range_m,time_s (times in seconds, ranges in\n"
     "metres, one row per range) for the muzzle speed V (m/s).\n"
+    "Cells follow RFC 4180 (quoted cells may hold commas, quotes and line breaks);\n"
+    "blank lines and lines starting with # are skipped. Numbers are decimal\n"
+    "(850, 0.5, 8.5e2), each option given once.\n"
     "  --muzzle-speed V   the gun's muzzle speed, m/s, above 0\n"
     "  -h, --help         this text\n"
+    "  --version          the version\n"
     "Exit status: 0 fitted, 1 the file cannot be read or the output written,\n"
     "2 bad arguments or a table that cannot be fitted.\n";
 
@@ -74,11 +78,25 @@ int main(int argc, char** argv)
                 table.rows[fit.largestResidual].line);
     std::printf("k = %.9g 1/m\n", fit.dragCoefficient);
     finishStandardOutput(command);
+    // The table's rounding explains a residual of up to its step, and an
+    // RMS of up to half of it.
     const double allowance = roundingAllowance(table);
-    if (largest > allowance || fit.rmsResidual > allowance / 2)
+    std::string passed;
+    char text[160];
+    if (largest > allowance) {
+        std::snprintf(text, sizeof text, "the largest, %.3g s (row %zu), is over the rounding step %.3g s", largest,
+                      table.rows[fit.largestResidual].line, allowance);
+        passed = text;
+    }
+    if (fit.rmsResidual > allowance / 2) {
+        std::snprintf(text, sizeof text, "the rms, %.3g s, is over half the rounding step, %.3g s", fit.rmsResidual,
+                      allowance / 2);
+        passed += (passed.empty() ? "" : "; ") + std::string(text);
+    }
+    if (!passed.empty())
         std::fprintf(stderr,
-                     "%s: warning: residuals (rms %.3g s, largest %.3g s) exceed what the table's rounding "
-                     "(%.3g s) explains: the table may not follow quadratic drag at this muzzle speed\n",
-                     command, fit.rmsResidual, largest, allowance);
+                     "%s: warning: residuals larger than the table's rounding (times to %.3g s) explains: %s; the "
+                     "table may not follow quadratic drag at this muzzle speed\n",
+                     command, allowance, passed.c_str());
     return 0;
 }

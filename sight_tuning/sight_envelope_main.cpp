@@ -101,6 +101,8 @@ int main(int argc, char** argv)
             std::filesystem::remove(madeFolder, ignored);
     });
     removeTemporariesOnSignals(madeFolder);
+    // Files that cannot be written fail the run before it starts.
+    checkEnvelopeFilesWritable(o);
 
     std::vector<EnvelopeCase> cases = envelopeGrid(o);
     const unsigned jobs = o.jobs > 0 ? o.jobs : std::max(1u, std::thread::hardware_concurrency());

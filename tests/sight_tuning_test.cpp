@@ -248,8 +248,15 @@ TEST(DragFit, RefusesWhatNoDragCanFit)
 {
     const std::vector<FiringTableRow> tooFast{{100, 0.12, 2}, {200, 0.2, 3}};
     EXPECT_EQ(fitDrag(tooFast, 850).error.rfind("row 3: time_s 0.2 is shorter than range_m / v0", 0), 0u);
-    const std::vector<FiringTableRow> exploding{{100, 0.12, 2}, {200, 1e30, 3}};
-    EXPECT_NE(fitDrag(exploding, 850).error, "");
+    // Numbers that print alike at six digits are told apart.
+    const std::vector<FiringTableRow> justTooFast{{100, 0.117647, 2}, {200, 0.25, 3}};
+    EXPECT_EQ(fitDrag(justTooFast, 850).error,
+              "row 2: time_s 0.117647 is shorter than range_m / v0 = 0.1176471 s: faster than the muzzle speed allows");
+    // The row whose time no drag explains is named: the first such.
+    const std::vector<FiringTableRow> exploding{{100, 0.12, 2}, {200, 1e30, 3}, {300, 1e31, 4}};
+    EXPECT_EQ(fitDrag(exploding, 850).error.rfind("row 3: the times grow with range faster than any drag k explains", 0),
+              0u)
+        << fitDrag(exploding, 850).error;
     const std::vector<FiringTableRow> sound{{100, 0.12, 2}, {200, 0.25, 3}};
     const DragFit fit = fitDrag(sound, 850);
     EXPECT_EQ(fit.error, "");
@@ -289,6 +296,19 @@ TEST(FiringTable, ReadsRowsAndNamesTheRowOfEveryFault)
         {"range_m,time_s\n100,0.12\n\"200\"m,0.25\n", "row 3: range_m '200m' is not a number"},
         {"range_m,time_s,range_m\n100,0.12,1\n200,0.25,2\n", "row 1: column range_m appears twice"},
         {"range_m,time_s\n100,0.12\n200,0.25,9\n", "row 3: 3 cells, more than the header's 2"},
+        // A quoted cell may hold line breaks: the row spans lines, and the
+        // rows after it are named by their own lines.
+        {"range_m,time_s,note\n100,0.12,\"two\nlines\"\n200,0.25,x\n", ""},
+        {"range_m,time_s,note\n100,0.12,\"two\nlines\"\n200,x,y\n", "row 4: time_s 'x' is not a number"},
+        {"range_m,time_s\n100,\"0.\n12\"\n200,0.25\n", "row 2: time_s '0.\\n12' is not a number"},
+        {"range_m,time_s\n100,\"0.12\n200,0.25\n", "row 2: a quoted cell opened here is not closed"},
+        {"\"range_m,time_s\n100,0.12\n", "row 1: a quoted cell opened here is not closed"},
+        {"range_m,time_s\n# a \"quoted, open comment\n100,0.12\n200,0.25\n", ""},
+        // Decimal numbers only, finite.
+        {"range_m,time_s\n0x64,0.12\n200,0.25\n", "row 2: range_m '0x64' is not a decimal number"},
+        {"range_m,time_s\n100,0.12\n200,inf\n", "row 3: time_s 'inf' is not a finite number"},
+        {"range_m,time_s\n100,0.12\n1e999,0.25\n", "row 3: range_m '1e999' is not a finite number"},
+        {"range_m,time_s\n1e2,.12\n2.0E+2,0.25\n", ""},
         {"", "row 1: no header"},
     };
     for (const Case& c : cases) {
@@ -307,8 +327,9 @@ TEST(FiringTable, ReadsRowsAndNamesTheRowOfEveryFault)
 
 // sight-envelope's grid: the count that bounds a run is the count the run
 // makes, a standing target once and a moving one at every aspect; a grid
-// of 90,000 cases is taken, and ranges whose step does not divide their
-// span stop at its end.
+// of 90,000 cases is taken; ranges whose step does not divide their span
+// end at TO all the same, and a speed or aspect listed twice is refused
+// (its cases would come twice).
 TEST(EnvelopeGrid, CountsTheCasesItRuns)
 {
     const auto options = [](std::vector<std::string> arguments) {
@@ -321,11 +342,14 @@ TEST(EnvelopeGrid, CountsTheCasesItRuns)
     };
     for (const std::vector<std::string>& grid :
          {std::vector<std::string>{"--ranges", "200:900:350", "--speeds", "0,150", "--aspects", "0,90,180"},
-          {"--ranges", "10:100:1"}, {"--ranges", "100:200:30", "--speeds", "0,0,50", "--aspects", "45"}}) {
+          {"--ranges", "10:100:1"}, {"--ranges", "100:200:30", "--speeds", "0,50", "--aspects", "45"}}) {
         const EnvelopeOptions o = options(grid);
         EXPECT_EQ(envelopeCaseCount(o), static_cast<double>(envelopeGrid(o).size())) << grid[1];
     }
     EXPECT_EQ(envelopeCaseCount(options({"--ranges", "1:9000:1"})), 90000.0);
     const EnvelopeOptions uneven = options({"--ranges", "100:200:30"});
-    EXPECT_EQ(uneven.ranges, (std::vector<double>{100, 130, 160, 190}));
+    EXPECT_EQ(uneven.ranges, (std::vector<double>{100, 130, 160, 190, 200}));
+    EXPECT_EQ(options({"--ranges", "100:190:30"}).ranges, (std::vector<double>{100, 130, 160, 190}));
+    EXPECT_EXIT(options({"--speeds", "50,50"}), ::testing::ExitedWithCode(2), "--speeds lists 50 more than once");
+    EXPECT_EXIT(options({"--aspects", "0,90,0"}), ::testing::ExitedWithCode(2), "--aspects lists 0 more than once");
 }

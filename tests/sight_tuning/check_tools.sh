@@ -95,6 +95,25 @@ expect fit_bad_speed 2 "muzzle-speed 'fast' is not a number" "$fit" --muzzle-spe
 expect fit_no_table 2 'no TABLE.csv given' "$fit" --muzzle-speed 850
 expect fit_missing_file 1 "cannot read $work/nothing.csv: No such file or directory" "$fit" --muzzle-speed 850 "$work/nothing.csv"
 expect fit_full_stdout 1 'cannot write standard output' sh -c '"$1" --muzzle-speed 850 "$2" >/dev/full' sh "$fit" "$work/quadratic.csv"
+# Decimal numbers only, finite; each option once; help and the version
+# wherever they stand.
+expect fit_hex_speed 2 "muzzle-speed '0x352' is not a decimal number" "$fit" --muzzle-speed 0x352 "$work/quadratic.csv"
+expect fit_infinite_speed 2 "muzzle-speed 'inf' is not a finite number" "$fit" --muzzle-speed inf "$work/quadratic.csv"
+expect fit_twice 2 "option '--muzzle-speed' is given more than once" "$fit" --muzzle-speed 850 --muzzle-speed=900 \
+  "$work/quadratic.csv"
+version=$(sed -n 's/^project(GunnerStation VERSION \([0-9.]*\).*/\1/p' "$(dirname "$0")/../../CMakeLists.txt")
+for tool in "$fit" "$envelope"; do
+  name=$(basename "$tool" | tr _ -)
+  out=$("$tool" --bogus --version 2>&1) && [ "$out" = "$name $version" ] ||
+    { echo "FAIL $name --version: '$out', wanted '$name $version'"; status=1; }
+  out=$("$tool" --bogus 1 -h 2>&1) && [[ $out == usage:* ]] ||
+    { echo "FAIL $name --bogus 1 -h: '${out:0:60}'"; status=1; }
+done
+# The warning says which of the rounding's limits the residuals pass.
+"$fit" --muzzle-speed 850 "$work/linear.csv" >/dev/null 2>"$work/err"
+grep -q 'the largest, .* s (row [0-9]*), is over the rounding step 0.001 s' "$work/err" &&
+  grep -q 'the rms, .* s, is over half the rounding step, 0.0005 s' "$work/err" ||
+  { echo "FAIL fit-drag's warning names no limit: $(cat "$work/err")"; status=1; }
 
 # A target standing still at 300 m: the lead solution misses by far less than 1 m.
 out=$("$envelope" --quessar "$quessar" --firing-solution "$firing_solution" --drag 0.0008 --muzzle-speed 850 --ranges 300:300:100 --speeds 0 --aspects 0 \
@@ -212,6 +231,24 @@ expect envelope_grid_bound 2 "cases, more than" envelope_run --muzzle-speed 850 
 expect envelope_grid_count 2 "the grid has 100010 cases" envelope_run --muzzle-speed 850 --ranges 1:10001:1 --out "$work/e2"
 expect envelope_tolerance 2 "tolerance" envelope_run --muzzle-speed 850 --tolerance 0 --out "$work/e2"
 expect envelope_unknown 2 "unknown option '--drgs'" envelope_run --muzzle-speed 850 --drgs 1
+expect envelope_twice 2 "option '--speeds' is given more than once" envelope_run --muzzle-speed 850 --speeds 0 \
+  --speeds 50 --out "$work/e2"
+expect envelope_listed_twice 2 "speeds lists 50 more than once" envelope_run --muzzle-speed 850 --speeds 50,50 \
+  --out "$work/e2"
+expect envelope_hex 2 "drag '0x1p-10' is not a decimal number" "$envelope" --quessar "$quessar" \
+  --firing-solution "$firing_solution" --drag 0x1p-10 --muzzle-speed 850
+# A grid too large is counted as a whole number.
+expect envelope_grid_million 2 "the grid has 1000000 cases" envelope_run --muzzle-speed 850 --ranges 1:100000:1 \
+  --speeds 0,1,2,3,4,5,6,7,8,9 --aspects 0 --out "$work/e2"
+# TO is in the grid, where the steps do not land on it.
+envelope_run --muzzle-speed 850 --ranges 200:1000:300 --speeds 0 --aspects 0 --out "$work/uneven" >/dev/null
+[ "$(cut -d, -f1 "$work/uneven/envelope.csv" | tail -n +2 | tr '\n' ' ')" = "200.000 500.000 800.000 1000.000 " ] ||
+  { echo "FAIL --ranges 200:1000:300: $(cut -d, -f1 "$work/uneven/envelope.csv" | tr '\n' ' ')"; status=1; }
+# An --out that cannot be written: the file and the reason, before any case
+# is run (nothing on standard output, where the table would come first).
+expect envelope_unwritable 1 "cannot write /proc/envelope.csv: " envelope_run --muzzle-speed 850 --out /proc
+[ ! -s "$work/out" ] && ! grep -q partial "$work/err" ||
+  { echo "FAIL an unwritable --out: stdout '$(head -c 80 "$work/out")', stderr '$(cat "$work/err")'"; status=1; }
 expect envelope_full_stdout 1 'cannot write standard output' sh -c '"$@" >/dev/full' sh "$envelope" --quessar "$quessar" \
   --firing-solution "$firing_solution" --drag 0.0008 --muzzle-speed 850 --ranges 300:300:100 --speeds 0 --aspects 0 --out "$work/e3"
 # A failed plot replaces nothing: the older files stay, no partial one is left.
@@ -223,8 +260,10 @@ old" ] && [ "$(ls "$work/e4" | wc -l)" -eq 2 ] || { echo "FAIL a failed plot cha
 # A gnuplot that fails: a message and exit 1, the older files kept; and a
 # folder the failed run made is not left behind.
 mkdir -p "$work/bin"
-printf '#!/bin/sh\ncat >/dev/null\nexit 1\n' >"$work/bin/gnuplot" && chmod +x "$work/bin/gnuplot"
-expect envelope_gnuplot_fails 1 'gnuplot failed to draw' env PATH="$work/bin:$PATH" "$envelope" --quessar "$quessar" \
+printf '#!/bin/sh\ncat >/dev/null\necho "line 2: unknown or ambiguous terminal type" >&2\nexit 1\n' >"$work/bin/gnuplot"
+chmod +x "$work/bin/gnuplot"
+expect envelope_gnuplot_fails 1 'gnuplot failed to draw the figure: line 2: unknown or ambiguous terminal type$' \
+  env PATH="$work/bin:$PATH" "$envelope" --quessar "$quessar" \
   --firing-solution "$firing_solution" --drag 0.0008 --muzzle-speed 850 --ranges 300:300:100 --speeds 0 --aspects 0 --out "$work/e4"
 [ "$(ls "$work/e4" | wc -l)" -eq 2 ] || { echo "FAIL a failing gnuplot left $(ls "$work/e4")"; status=1; }
 expect envelope_new_folder 1 'gnuplot failed to draw' env PATH="$work/bin:$PATH" "$envelope" --quessar "$quessar" \
