@@ -28,7 +28,7 @@ endfunction()
 
 # The suite that runs here: the modules in real Lua 5.1 and LuaJIT.
 set(GUNNER_TEST_SUITE_DIR tests)
-set(GUNNER_SIGHT_TOOLS ON)
+option(GUNNER_SIGHT_TOOLS "Build the sight-tuning tools (fit_drag, sight_envelope)" ON)
 set(GUNNER_BENCHMARKS_POSSIBLE ON)
 
 macro(gunner_platform_package)

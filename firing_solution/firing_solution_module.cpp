@@ -5,6 +5,7 @@
 #include "aiming/aiming_solutions.h"
 #include "aiming/lua_vector.h"
 #include "common/lua_module_export.h"
+#include "common/module_version.h"
 #include "intercept.h"
 #include "orientation.h"
 #include "tracker.h"
@@ -186,5 +187,6 @@ const luaL_Reg firingSolutionFunctions[] = {
 LUA_MODULE_EXPORT int luaopen_FiringSolution(lua_State* L)
 {
     luaL_register(L, "FiringSolution", firingSolutionFunctions);
+    setModuleVersion(L);
     return 1;
 }

@@ -2,6 +2,7 @@
 // calc functions aim with it.
 #include "aiming/aiming_solutions.h"
 #include "common/lua_module_export.h"
+#include "common/module_version.h"
 #include "lua_sight.h"
 
 extern "C" {
@@ -46,5 +47,6 @@ const luaL_Reg quessarFunctions[] = {
 LUA_MODULE_EXPORT int luaopen_Quessar(lua_State* L)
 {
     luaL_register(L, "Quessar", quessarFunctions);
+    setModuleVersion(L);
     return 1;
 }

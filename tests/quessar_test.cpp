@@ -118,13 +118,17 @@ INSTANTIATE_TEST_SUITE_P(
                       MatrixCase{"0, 0.6, 0, 0.8", {{1 - 2 * 0.36, 0, -2 * 0.6 * 0.8}, {0, 1, 0}, {2 * 0.6 * 0.8, 0, 1 - 2 * 0.36}}},
                       MatrixCase{"1, 0, 0, 1", {{1, 0, 0}, {0, -1, 2}, {0, -2, -1}}}));
 
+// The three functions, and the version the build carries.
 TEST_F(QuessarTest, ModuleTableHoldsTheThreeFunctions)
 {
     EXPECT_TRUE(lua(R"(
         local t = assert(package.loadlib(modulePath, moduleOpen))()
         assert(t == Quessar)
+        assert(t._VERSION == ")" GUNNER_VERSION R"(", tostring(t._VERSION))
         local names = {}
-        for name, f in pairs(t) do assert(type(f) == "function") names[#names + 1] = name end
+        for name, f in pairs(t) do
+            if name ~= "_VERSION" then assert(type(f) == "function") names[#names + 1] = name end
+        end
         table.sort(names)
         assert(table.concat(names, " ") == "calcAzAndEl calcAzAndElDirect prepareR", table.concat(names, " "))
     )"));

@@ -65,15 +65,19 @@ TEST_F(TorvaneTest, ASecondCopyFromAnotherPathIsASecondExporterThatTakesOverTheT
     rmdir(folder);
 }
 
+// The five functions, and the version the build carries.
 TEST_F(TorvaneTest, ModuleTableHoldsExactlyTheFiveFunctions)
 {
     EXPECT_TRUE(lua(R"(
         local t = assert(package.loadlib(modulePath, moduleOpen))()
         assert(t == Torvane, "the open function returns the registered table")
+        assert(t._VERSION == ")" GUNNER_VERSION R"(", tostring(t._VERSION))
         local names = {}
         for name, f in pairs(t) do
-            assert(type(f) == "function", name)
-            names[#names + 1] = name
+            if name ~= "_VERSION" then
+                assert(type(f) == "function", name)
+                names[#names + 1] = name
+            end
         end
         table.sort(names)
         assert(table.concat(names, " ") == "ExportInit finish sendData setUpdateRate start", table.concat(names, " "))

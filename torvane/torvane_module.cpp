@@ -2,6 +2,7 @@
 // then finish.
 #include "exporter_state.h"
 #include "common/lua_module_export.h"
+#include "common/module_version.h"
 
 extern "C" {
 #include <lauxlib.h>
@@ -77,5 +78,6 @@ const luaL_Reg torvaneFunctions[] = {
 LUA_MODULE_EXPORT int luaopen_Torvane(lua_State* L)
 {
     luaL_register(L, "Torvane", torvaneFunctions);
+    setModuleVersion(L);
     return 1;
 }

@@ -1,22 +1,39 @@
--- Usage: lua5.1 load_installed.lua MODULE_DIR STANDIN_HOST FILE:OPEN_FUNCTION...
+-- Usage: lua5.1 load_installed.lua MODULE_DIR README STANDIN_HOST FILE:OPEN_FUNCTION...
 -- Loads every listed module from MODULE_DIR as a user's script would: the
 -- host library first; a module whose file is named as its open function's
--- module with require through Lua's own cpath pattern for that folder, any
--- other (Melquist, module "Quessar") with the README's preload recipe. Then
--- checks that each works. Prints "ok".
-local moduleDir, standinHost = arg[1], arg[2]
-package.cpath = moduleDir .. "/?.so"
+-- module with require, any other (Melquist, module "Quessar") with the
+-- README's preload recipe, run as the README writes it; both through
+-- package.cpath as the environment sets it (LUA_CPATH), or else Lua's own
+-- pattern for MODULE_DIR. Then checks that each works, and carries its
+-- version. Prints "ok".
+local moduleDir, readme, standinHost = arg[1], arg[2], arg[3]
+if not os.getenv("LUA_CPATH") then
+    package.cpath = moduleDir .. "/?.so"
+end
+-- The README's recipe: the Lua block that sets package.preload.Quessar.
+local recipe
+for block in assert(io.open(readme)):read("*a"):gmatch("```lua\n(.-)```") do
+    if block:find("package.preload.Quessar", 1, true) then
+        recipe = block
+    end
+end
+assert(recipe, "the README gives no preload recipe for Quessar")
+local version = assert(io.open((readme:gsub("README.md$", "CMakeLists.txt")))):read("*a")
+    :match("project%(GunnerStation VERSION ([%d.]+)")
 
 local host = assert(package.loadlib(standinHost, "luaopen_CockpitBase"))()
 local loaded = {}
-for i = 3, #arg do
+for i = 4, #arg do
     local file, open = arg[i]:match("^(.-):(.*)$")
     local name = open:gsub("^luaopen_", "")
     if file ~= name .. ".so" then
-        package.preload[name] = assert(package.loadlib(moduleDir .. "/" .. file, open))
+        assert(name == "Quessar" and file == "Melquist.so", "no recipe for " .. file)
+        loaded[name] = assert(loadstring(recipe:gsub("local Quessar = ", "return ")))()
+    else
+        loaded[name] = require(name)
     end
-    loaded[name] = require(name)
     assert(type(loaded[name]) == "table" and loaded[name] == _G[name], name .. " registers no table")
+    assert(loaded[name]._VERSION == version, name .. "._VERSION is " .. tostring(loaded[name]._VERSION))
 end
 local Torvane, Quessar, FiringSolution = loaded.Torvane, loaded.Quessar, loaded.FiringSolution
 

@@ -1,11 +1,14 @@
 #!/usr/bin/env bash
 # Usage: check_habits.sh SOURCE_DIR
-# Every script that checks its own arguments answers -h and --help with
-# its usage on stdout and exit 0, and a wrong argument, or one too many,
-# with its name on stderr and exit 2, before it builds or installs anything.
+# Every script that checks its own arguments answers -h and --help, in any
+# position, with its usage on stdout and exit 0, --version with its name
+# and the project's version, and a wrong argument, or one too many, with
+# its name on stderr and exit 2, before it builds or installs anything.
 set -uo pipefail
 root=$1
 status=0
+version=$(sed -n 's/^project(GunnerStation VERSION \([0-9.]*\).*/\1/p' "$root/CMakeLists.txt")
+[ -n "$version" ] || { echo "FAIL no version in CMakeLists.txt's project()"; exit 1; }
 fail() { echo "FAIL $*"; status=1; }
 
 # script, then an argument it refuses
@@ -21,6 +24,12 @@ for row in "scripts/run-example:extra" "scripts/run-tests:extra" \
   err=$("$root/$script" "$wrong" 2>&1 >/dev/null); rc=$?
   [ $rc -eq 2 ] || fail "$script $wrong exits $rc, not 2"
   grep -qF -- "$wrong" <<<"$err" || fail "$script $wrong: the message does not name the argument: $err"
+  # Help after another argument, even a wrong one, and the version.
+  out=$("$root/$script" "$wrong" --help 2>/dev/null); rc=$?
+  [ $rc -eq 0 ] && grep -q "^Usage: $script" <<<"$out" || fail "$script $wrong --help exits $rc: $out"
+  out=$("$root/$script" "$wrong" --version 2>/dev/null); rc=$?
+  [ $rc -eq 0 ] && [ "$out" = "$(basename "$script") $version" ] ||
+    fail "$script --version exits $rc: '$out', wanted '$(basename "$script") $version'"
 done
 # script, then arguments it would take, then one too many
 # (a scratch folder for the build, should one be made by mistake)

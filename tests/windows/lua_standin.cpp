@@ -41,6 +41,21 @@ LUA_API void lua_pushstring(lua_State* L, const char* value)
     push(L, StandinValue::string, 0.0, value);
 }
 
+// Every argument is a number.
+LUA_API int lua_isnumber(lua_State* L, int index)
+{
+    return index >= 1 && index <= L->argumentCount;
+}
+
+// A field set from the string just pushed: recorded, and the string popped.
+LUA_API void lua_setfield(lua_State* L, int, const char* name)
+{
+    L->fieldName = name;
+    L->fieldValue = L->resultCount > 0 ? L->strings[L->resultCount - 1] : nullptr;
+    if (L->resultCount > 0)
+        --L->resultCount;
+}
+
 LUALIB_API void luaL_register(lua_State* L, const char* name, const luaL_Reg* functions)
 {
     L->registeredName = name;

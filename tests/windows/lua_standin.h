@@ -1,8 +1,11 @@
 // A minimal stand-in for the host's lua.dll, with just the functions the
-// modules call, for the Windows suite under Wine: Lua 5.1 for Windows
-// cannot be had here. The state is a plain record of the arguments of the
-// next call, the results pushed (numbers, nil and strings) and the last table registered. Never shipped;
-// the modules' real Lua behaviour is covered by the Linux suite.
+// modules call, for the Windows suite under Wine, where each call's
+// arguments and results are to be read back exactly. The state is a plain
+// record of the arguments of the next call (all numbers), the results
+// pushed (numbers, nil and strings), the last table registered and the
+// last field set in it. Never shipped; the modules' Lua behaviour is the
+// Linux suite's, and the guide's lines run in the real Lua 5.1
+// (check_guide_lua.sh).
 #pragma once
 
 extern "C" {
@@ -25,4 +28,7 @@ struct lua_State {
     const char* strings[standinMaxResults];
     const char* registeredName;
     const luaL_Reg* registered;
+    // The last field set in the registered table: its name and string.
+    const char* fieldName;
+    const char* fieldValue;
 };

@@ -57,6 +57,9 @@ struct Module {
             return;
         EXPECT_EQ(entry<lua_CFunction>(library, openFunction)(&state), 1) << openFunction << " returns the table";
         EXPECT_STREQ(state.registeredName, tableName);
+        // Its table carries the version the DLL's resource gives.
+        EXPECT_STREQ(state.fieldName, "_VERSION") << tableName;
+        EXPECT_STREQ(state.fieldValue, GUNNER_VERSION) << tableName;
     }
     ~Module() { close(); }
     Module(const Module&) = delete;
