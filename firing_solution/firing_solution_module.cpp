@@ -107,6 +107,13 @@ int pushEstimate(lua_State* L, const TrackEstimate& e)
     return 10;
 }
 
+// A track's id is a number, or a string Lua reads as one: anything else
+// (nil, a name, a table) would read as 0 and merge into that track.
+bool namesTrack(lua_State* L)
+{
+    return lua_isnumber(L, 1) != 0;
+}
+
 // track(id, t, x, y, z [, sigma]) -> x, y, z, vx, vy, vz, ax, ay, az, span,
 // or nil and a reason: one observed position of target `id` at time t (s),
 // world axes (m), with standard error sigma per axis (m; absent reads as
@@ -117,7 +124,7 @@ int track(lua_State* L)
     const double id = lua_tonumber(L, 1), time = lua_tonumber(L, 2), sigma = lua_tonumber(L, 6);
     const Vector3 position = toVector3(L, 3);
     const auto near = [](double x) { return std::fabs(x) < farthestPosition; };
-    if (!std::isfinite(id) || !std::isfinite(time) || !near(position.v1) || !near(position.v2) ||
+    if (!namesTrack(L) || !std::isfinite(id) || !std::isfinite(time) || !near(position.v1) || !near(position.v2) ||
         !near(position.v3) || !near(sigma) || !(sigma >= 0))
         return noSolution(L, badInput);
     return pushEstimate(L, feed(tracker, id, time, position, sigma));
@@ -135,7 +142,7 @@ Track* trackAt(double id, double time)
 int predict(lua_State* L)
 {
     const double id = lua_tonumber(L, 1), time = lua_tonumber(L, 2);
-    if (!std::isfinite(id) || !std::isfinite(time))
+    if (!namesTrack(L) || !std::isfinite(id) || !std::isfinite(time))
         return noSolution(L, badInput);
     const Track* t = trackAt(id, time);
     if (!t)
@@ -143,10 +150,12 @@ int predict(lua_State* L)
     return pushEstimate(L, predicted(*t, time));
 }
 
-// forget(id): drops the track of `id`.
+// forget(id): drops the track of `id`; an id that names no track is
+// ignored.
 int forgetTrack(lua_State* L)
 {
-    forget(tracker, lua_tonumber(L, 1));
+    if (namesTrack(L))
+        forget(tracker, lua_tonumber(L, 1));
     return 0;
 }
 
@@ -159,7 +168,7 @@ int aim(lua_State* L)
 {
     const double id = lua_tonumber(L, 1), time = lua_tonumber(L, 2);
     const Vector3 shooter = toVector3(L, 3);
-    if (!std::isfinite(id) || !std::isfinite(time) || !finite(shooter))
+    if (!namesTrack(L) || !std::isfinite(id) || !std::isfinite(time) || !finite(shooter))
         return noSolution(L, badInput);
     Track* t = trackAt(id, time);
     if (!t)

@@ -758,4 +758,42 @@ TEST_F(TrackerTest, AcceptsShotsAfterAnAnswerWithinTheMillimetreAtLongFlights)
     EXPECT_GT(longFlights, 40);
 }
 
+// A track's id is a number, or a string Lua reads as one ("7" is track 7,
+// as Lua's arithmetic reads it); nil, a name or a table is "bad input"
+// for track, predict and aim, and forget ignores it: none reads as id 0
+// and merges into track 0's target.
+TEST_F(TrackerTest, TakesOnlyNumbersForTrackIds)
+{
+    prepareR(0, 0, 0, 1);
+    EXPECT_TRUE(lua(R"(
+        local F = FiringSolution
+        assert(F.track(0, 0, 1000, 100, 0) == 1000)
+        assert(F.track(0, 0.1, 1010, 100, 0) == 1010)
+        local before = {F.predict(0, 0.2)}
+        for _, id in ipairs({"nil", "'seven'", "{}", "true", "'0x'"}) do
+            local value = assert(loadstring("return " .. id))()
+            for _, call in ipairs({
+                function() return F.track(value, 0.2, 0, 0, 0) end,
+                function() return F.predict(value, 0.2) end,
+                function() return F.aim(value, 0.2, 0, 0, 0, 0, 0, 0, 0.0008, 850) end,
+            }) do
+                local first, reason = call()
+                assert(first == nil and reason == "bad input", id .. ": " .. tostring(first) .. ", " .. tostring(reason))
+            end
+            F.forget(value)
+        end
+        -- Track 0 is as it was.
+        local after = {F.predict(0, 0.2)}
+        assert(#after == 10 and #before == 10)
+        for i = 1, 10 do assert(after[i] == before[i], i) end
+        -- A numeric string names the track it reads as.
+        assert(F.track("7", 0, 5, 0, 0) == 5)
+        assert(F.predict(7, 0) == 5)
+        assert(F.predict(" 7 ", 0) == 5)
+        F.forget("7")
+        local none, reason = F.predict(7, 0)
+        assert(none == nil and reason == "no track")
+    )"));
+}
+
 } // namespace

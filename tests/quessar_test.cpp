@@ -82,6 +82,9 @@ TEST_F(QuessarTest, ArgumentsThatAreNotNumbersReadAsZeroAndExtraOnesAreIgnored)
     EXPECT_TRUE(sameDouble(3.0, got[2]));
     got = eval("Quessar.calcAzAndEl(100, nil, false, 0, 0, 0, 0, 0, 0, '0.001', '800', 7)");
     EXPECT_EQ(got, eval("Quessar.calcAzAndEl(100, 0, 0, 0, 0, 0, 0, 0, 0, 0.001, 800)"));
+    // A string Lua reads as a number counts as that number, by Lua's own
+    // rule (spaces around it, hexadecimal).
+    EXPECT_EQ(eval("Quessar.calcAzAndElDirect('100', ' 1e2 ', '0x0')"), eval("Quessar.calcAzAndElDirect(100, 100, 0)"));
     ASSERT_TRUE(lua("Quessar.prepareR('0', {}, nil)"));
     EXPECT_TRUE(sameDouble(180.0, eval("Quessar.calcAzAndElDirect(-100, 0, 0)")[0])) << "prepareR read the identity";
 }

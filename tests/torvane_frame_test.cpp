@@ -268,6 +268,14 @@ TEST_F(TorvaneTest, PositionsReadAsNumbersAndMissingArgumentsAsZero)
     EXPECT_TRUE(sameDouble(-0.0, frame.slots[2].x));
     EXPECT_EQ(frame.slots[2].y, inf);
     EXPECT_EQ(frame.slots[2].z, 5.0);
+    // Strings Lua reads as numbers count as those numbers, the id too.
+    ASSERT_TRUE(lua("Torvane.start() Torvane.sendData('7', '3', '1e3', ' 0x10 ', '-2.5') Torvane.finish()"));
+    const PublishedFrame strings = lastPublishedFrame();
+    EXPECT_EQ(strings.slots[0].id, 7.0);
+    EXPECT_EQ(strings.slots[0].type, 3.0);
+    EXPECT_EQ(strings.slots[0].x, 1000.0);
+    EXPECT_EQ(strings.slots[0].y, 16.0);
+    EXPECT_EQ(strings.slots[0].z, -2.5);
 }
 
 struct IntervalCase {
