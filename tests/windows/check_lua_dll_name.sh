@@ -5,7 +5,8 @@
 # as the README writes it, with -DGUNNER_BUILD_TESTS=OFF for the DLLs
 # alone, in a folder of its own), and lua51.dll for the windows-lua51
 # preset's (LUA_DLL_NAME=lua51.dll). Each imports from that DLL and from
-# no other Lua DLL.
+# no other Lua DLL; and each build, of the DLLs alone, makes nothing else
+# (no stand-in host).
 set -euo pipefail
 source_dir=$1 objdump=$2
 shift 2
@@ -27,6 +28,13 @@ imports_only() {
   done
 }
 modules=("$@")
+# A build of the DLLs alone holds the module DLLs and no other.
+dlls_alone() { # folder
+  local found expected
+  found=$(cd "$1" && ls *.dll 2>/dev/null | LC_ALL=C sort | tr '\n' ' ')
+  expected=$(for pair in "${modules[@]}"; do echo "${pair%%:*}"; done | LC_ALL=C sort | tr '\n' ' ')
+  [ "$found" = "$expected" ] || { echo "FAIL $1 holds $found, not the module DLLs alone ($expected)"; status=1; }
+}
 
 # The plain build, configured by the README's own line.
 plain=$(grep -o 'cmake -S \. -B build-windows-plain [^`]*' "$source_dir/README.md" | head -n 1)
@@ -37,6 +45,7 @@ read -r -a configure <<<"${plain/build-windows-plain/$work/plain}"
 if (cd "$source_dir" && "${configure[@]}" -DGUNNER_BUILD_TESTS=OFF >"$work/configure.log" 2>&1) &&
    cmake --build "$work/plain" -j "${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}" >"$work/build.log" 2>&1; then
   imports_only "$work/plain" lua.dll lua51.dll
+  dlls_alone "$work/plain"
 else
   tail -n 20 "$work/configure.log" "$work/build.log" 2>/dev/null
   echo "FAIL the README's plain Windows build: $plain"; status=1
@@ -47,5 +56,6 @@ fi
 root=$source_dir
 source "$source_dir/scripts/presets.bash"
 imports_only "$(preset_folder windows-lua51)" lua51.dll lua.dll
+dlls_alone "$(preset_folder windows-lua51)"
 [ $status -eq 0 ] && echo "ok: the plain build imports from lua.dll, the lua51.dll build from lua51.dll, every module"
 exit $status
