@@ -2,11 +2,12 @@
 -- contacts once a frame and aims at one of them.
 --
 -- Install: put Torvane.dll, Melquist.dll and FiringSolution.dll into one folder and set
--- `modules` below to it. Run this from a cockpit script, which the host
--- starts once its cockpit library (CockpitBase.dll) is loaded: Torvane binds
--- to that library when it is itself loaded.
+-- `modules` below to it (or set a global `modules` to it before running this
+-- file). Run this from a cockpit script, which the host starts once its
+-- cockpit library (CockpitBase.dll) is loaded: Torvane binds to that library
+-- when it is itself loaded.
 
-local modules = [[C:\path\to\gunner-station]]
+local modules = modules or [[C:\path\to\gunner-station]]
 
 local Torvane = assert(package.loadlib(modules .. [[\Torvane.dll]], "luaopen_Torvane"))()
 local Quessar = assert(package.loadlib(modules .. [[\Melquist.dll]], "luaopen_Quessar"))()
@@ -50,7 +51,8 @@ end
 -- its clock `time` (s), and aimed at with the aim that hits, from the
 -- aircraft at `ownPosition` (m) moving at `ownVelocity` (m/s), world axes.
 -- Returns aims[id] = { azimuth, elevation, range, flightTime }, or
--- { nil, reason } ("out of reach", "bad input", "no orientation"). A contact
+-- { nil, reason } ("out of reach", "bad input", "no orientation", or "no
+-- track" where the contact's position could not be tracked). A contact
 -- that stops being seen is forgotten here; a track not fed for 2 s starts
 -- afresh anyway.
 local tracked = {}

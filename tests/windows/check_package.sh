@@ -41,8 +41,20 @@ cmp -s <(head -c "$(wc -c <"$guide")" "$unpacked/LUA-API.md") "$guide" ||
 if grep -nE '\]\([^)#]' "$unpacked/LUA-API.md" | grep -vE '\]\(https?:'; then
   echo "FAIL LUA-API.md links outside the archive (above)"; status=1
 fi
-grep -q 'LUA_DLL_NAME' "$unpacked/LUA-API.md" && grep -q 'source release' "$unpacked/LUA-API.md" ||
-  { echo "FAIL LUA-API.md does not tell where a host with another Lua DLL finds the sources"; status=1; }
+grep -q 'LUA_DLL_NAME' "$unpacked/LUA-API.md" ||
+  { echo "FAIL LUA-API.md does not tell how DLLs for a host with another Lua DLL are made"; status=1; }
+# It stands alone: what it names that the archive does not hold, it says
+# is not in the archive (no source release is built, and the project's
+# pages are not packed).
+if grep -n 'source release' "$unpacked/LUA-API.md"; then
+  echo "FAIL LUA-API.md points at a source release (above)"; status=1
+fi
+tick='`'
+while read -r page; do
+  [ -e "$unpacked/$page" ] && continue
+  tr '\n' ' ' <"$unpacked/LUA-API.md" | grep -qE "$tick$page$tick[^.]*not in the Windows archive" ||
+    { echo "FAIL LUA-API.md names $page, which the archive does not hold, without saying so"; status=1; }
+done < <(grep -oE '`docs/[^`]*`' "$unpacked/LUA-API.md" | tr -d '`' | sort -u)
 # The binary version block (VS_FIXEDFILEINFO) holds MAJOR.MINOR.PATCH.0 as
 # two 32-bit words, high and low, for the file and for the product.
 IFS=. read -r major minor patch <<<"$version"

@@ -6,7 +6,8 @@
 -- after setting package.cpath where its comment says so; a module
 -- section's later blocks after that section's first load line; the
 -- expressions "Checking the load" names, after the installing block. A
--- print whose comment begins with values (numbers, nil, words) must print
+-- print whose comment begins with a value (a number, nil, true or false)
+-- must print
 -- them, each number to the digits the comment gives ("141.42..." a
 -- prefix). Each script prints "guide run ok" last. Prints the scripts'
 -- names, one a line, with what each runs.
@@ -47,7 +48,8 @@ local function printed(comment)
         values[#values + 1] = value
     end
     local first = values[1]
-    if not first or not (tonumber((first:gsub("%.%.%.$", ""))) or first == "nil") then
+    if not first or not (tonumber((first:gsub("%.%.%.$", ""))) or first == "nil" or first == "true"
+                         or first == "false") then
         return nil
     end
     return values
