@@ -4,9 +4,6 @@
 
 #include "body_frame.h"
 
-// Half of g = 9.81 m/s^2: the vacuum drop is halfGravity * t * t.
-constexpr double halfGravity = 4.905;
-
 // Straight at the target's position.
 AimingSolution aimDirect(const SightMatrix& sight, Vector3 position);
 

@@ -2,6 +2,7 @@
 // of a body-frame vector: the conventions every aiming module returns.
 #pragma once
 
+#include "constants.h"
 #include "sight_matrix.h"
 #include "vectors.h"
 
@@ -15,8 +16,6 @@ struct AimingSolution {
     double elevation;
     double range;
 };
-
-constexpr double pi = 3.141592653589793;
 
 inline Vector3 toBody(const SightMatrix& m, Vector3 e)
 {

@@ -1,7 +1,5 @@
 #include "sight_matrix.h"
 
-SightMatrix sightMatrix{};
-
 SightMatrix sightMatrixFromQuaternion(double x, double y, double z, double w)
 {
     return {

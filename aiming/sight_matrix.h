@@ -10,10 +10,6 @@ struct SightMatrix {
     double s31, s32, s33;
 };
 
-// The module's one piece of state, shared by every Lua state; the zero
-// matrix until the first prepareR.
-extern SightMatrix sightMatrix;
-
 // From the body's orientation quaternion in the world, vector part first.
 // Not normalised: any other length than 1 gives a matrix that is not a
 // rotation.

@@ -7,10 +7,10 @@
 // less the wind's; so the search works in those axes throughout.
 #pragma once
 
+#include "aiming/constants.h"
 #include "aiming/vectors.h"
 #include "manoeuvre.h"
 
-constexpr double gravity = 9.81; // m/s^2, along -e2
 // Longest flight searched, s.
 constexpr double maxFlightTime = 30.0;
 // A speed of this much or more describes no gun, aircraft, target or wind,

@@ -16,7 +16,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <numbers>
 
 namespace {
 
@@ -327,7 +326,7 @@ Intercept earliestIntercept(Search& search)
             const double swing = speed * launchPerMove(search.sensitivity);
             const double fall = 2.0 * swing - s.rate;
             const double clear = fall > 0 ? s.excess / fall : INFINITY;
-            next = std::min(next, s.time + std::max(turnFraction * 2 * std::numbers::pi / e.path.turnRate, clear));
+            next = std::min(next, s.time + std::max(turnFraction * 2 * pi / e.path.turnRate, clear));
         }
         next = std::min(next, maxFlightTime);
         previous = s;
