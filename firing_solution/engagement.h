@@ -10,13 +10,7 @@
 #include "aiming/constants.h"
 #include "aiming/vectors.h"
 #include "manoeuvre.h"
-
-// Longest flight searched, s.
-constexpr double maxFlightTime = 30.0;
-// A speed of this much or more describes no gun, aircraft, target or wind,
-// m/s, and an acceleration of this much no target, m/s^2.
-constexpr double fastestSpeed = 1e5;
-constexpr double fastestAcceleration = 1e4;
+#include "rules.h"
 
 struct Engagement {
     Vector3 target;             // relative to the shooter at firing, world axes, m

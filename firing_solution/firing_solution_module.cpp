@@ -2,6 +2,7 @@
 // setWind the air's velocity, solve aims the barrel where the round meets
 // the target; track, predict and forget keep the tracks of targets from
 // their positions, and aim solves against a track's estimate.
+#include "aim_history.h"
 #include "aiming/aiming_solutions.h"
 #include "aiming/lua_vector.h"
 #include "common/lua_module_export.h"
@@ -10,6 +11,7 @@
 #include "orientation.h"
 #include "tracker.h"
 
+#include <array>
 #include <cmath>
 
 extern "C" {
@@ -21,10 +23,12 @@ namespace {
 
 // The module's state, shared by every Lua state of the process: no
 // orientation until the first prepareR, still air until the first setWind,
-// no tracks until the first track.
+// no tracks until the first track; beside each track, in its slot, the
+// last aims at it, for the next to start from.
 Orientation orientation{};
 Vector3 wind{0, 0, 0};
 Tracker tracker{};
+std::array<AimHistory, trackCount> aimHistories{};
 
 // The reasons solve gives with nil.
 constexpr const char* badInput = "bad input";
@@ -53,9 +57,9 @@ int setWind(lua_State* L)
     return 0;
 }
 
-// The firing solution's four results, or nil and a reason; where `track`
-// is given, starting from its last aim, and kept as its next aim's start.
-int firingSolution(lua_State* L, const Engagement& engagement, Vector3 offset, Track* track = nullptr,
+// The firing solution's four results, or nil and a reason; where a track's
+// aims are given, starting from its last, and kept as its next aim's start.
+int firingSolution(lua_State* L, const Engagement& engagement, Vector3 offset, AimHistory* aims = nullptr,
                    double time = 0)
 {
     if (!describesShot(engagement, offset))
@@ -63,13 +67,13 @@ int firingSolution(lua_State* L, const Engagement& engagement, Vector3 offset, T
     if (!orientation.known)
         return noSolution(L, noOrientation);
     Intercept intercept{false, {0, 0, 0}, 0, 0, {}};
-    if (track && track->aims.count > 0)
-        intercept = interceptNear(engagement, carried(track->aims, time));
+    if (aims && aims->count > 0)
+        intercept = interceptNear(engagement, carried(*aims, time));
     const bool followed = intercept.found;
     if (!intercept.found)
         intercept = findIntercept(engagement);
-    if (track)
-        remember(track->aims, intercept, followed, time);
+    if (aims)
+        remember(*aims, intercept, followed, time);
     if (!intercept.found)
         return noSolution(L, outOfReach);
     const AimingSolution solution =
@@ -127,7 +131,11 @@ int track(lua_State* L)
     if (!namesTrack(L) || !std::isfinite(id) || !std::isfinite(time) || !near(position.v1) || !near(position.v2) ||
         !near(position.v3) || !near(sigma) || !(sigma >= 0))
         return noSolution(L, badInput);
-    return pushEstimate(L, feed(tracker, id, time, position, sigma));
+    const Fed fed = feed(tracker, id, time, position, sigma);
+    // A track started afresh is another target: its aims are not this one's.
+    if (fed.started)
+        aimHistories[fed.slot].count = 0;
+    return pushEstimate(L, fed.estimate);
 }
 
 // The track of `id` where it remembers `time`, or null: no track to go on.
@@ -177,7 +185,7 @@ int aim(lua_State* L)
     return firingSolution(L,
                           engagementOf(e.position - shooter, e.velocity, e.acceleration, toVector3(L, 11),
                                        lua_tonumber(L, 9), lua_tonumber(L, 10), wind),
-                          toVector3(L, 6), t, time);
+                          toVector3(L, 6), &aimHistories[slotOf(tracker, *t)], time);
 }
 
 const luaL_Reg firingSolutionFunctions[] = {

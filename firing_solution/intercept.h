@@ -36,6 +36,3 @@ Intercept findIntercept(const Engagement& e);
 // sensitivities, while the target enters the reach there. None where
 // neither hits: the search must then start afresh.
 Intercept interceptNear(const Engagement& e, const AimHint& hint);
-
-// The largest miss of an answer, m.
-constexpr double acceptedMiss = 1e-3;

@@ -1,7 +1,5 @@
 #include "tracker.h"
 
-#include "engagement.h"
-
 #include <cmath>
 
 namespace {
@@ -106,7 +104,6 @@ void start(Track& t, double id, double time, Vector3 position, double sigma)
     t.started = t.time = time;
     t.lastSample = t.position = position;
     t.velocity = t.acceleration = {0, 0, 0};
-    t.aims.count = 0;
     t.covariance = {{{sigma * sigma, 0, 0},
                      {0, firstSpeed * firstSpeed, 0},
                      {0, 0, firstAcceleration * firstAcceleration}}};
@@ -137,20 +134,21 @@ Track* findTrack(Tracker& tracker, double id)
     return nullptr;
 }
 
-TrackEstimate feed(Tracker& tracker, double id, double time, Vector3 position, double sigma)
+Fed feed(Tracker& tracker, double id, double time, Vector3 position, double sigma)
 {
     Track& t = slotFor(tracker, id);
+    const int slot = slotOf(tracker, t);
     t.fed = ++tracker.feeds;
     // A gap beyond the memory, either way (a clock set back), starts afresh.
     if (!t.used || !remembers(t, time)) {
         start(t, id, time, position, sigma);
-        return estimateOf(t);
+        return {estimateOf(t), slot, true};
     }
     // A sample no later than the estimate, or the last one again (the host
     // had no new position), tells nothing new.
     if (!(time > t.time) || (position.v1 == t.lastSample.v1 && position.v2 == t.lastSample.v2 &&
                              position.v3 == t.lastSample.v3))
-        return predicted(t, time);
+        return {predicted(t, time), slot, false};
     const double dt = time - t.time;
     const Transition m = transition(turnRate(t), dt);
     carry(m, t.position, t.velocity, t.acceleration);
@@ -179,9 +177,15 @@ TrackEstimate feed(Tracker& tracker, double id, double time, Vector3 position, d
     t.lastSample = position;
     // Samples that make a target faster or harder turning than any (a jump
     // in a sliver of time) describe none: the track starts afresh.
-    if (!(length(t.velocity) < fastestSpeed && length(t.acceleration) < fastestAcceleration))
+    const bool started = !(length(t.velocity) < fastestSpeed && length(t.acceleration) < fastestAcceleration);
+    if (started)
         start(t, id, time, position, sigma);
-    return estimateOf(t);
+    return {estimateOf(t), slot, started};
+}
+
+int slotOf(const Tracker& tracker, const Track& track)
+{
+    return static_cast<int>(&track - tracker.tracks.data());
 }
 
 bool remembers(const Track& track, double time)

@@ -13,20 +13,10 @@
 #pragma once
 
 #include "aiming/vectors.h"
-#include "aim_history.h"
+#include "rules.h"
 
 #include <array>
 
-// Tracks at once; a new id when all are taken replaces the one fed least
-// recently.
-constexpr int trackCount = 64;
-// A gap between samples longer than this, s, either way, starts the track
-// afresh; a prediction further than this from the last sample has no track
-// to go on.
-constexpr double trackMemory = 2.0;
-// A position this far out on an axis, or an error this large, is no
-// contact's, m.
-constexpr double farthestPosition = 1e8;
 
 struct TrackEstimate {
     Vector3 position, velocity, acceleration; // world axes, m, m/s, m/s^2
@@ -46,8 +36,6 @@ struct Track {
     Vector3 lastSample; // m
     Vector3 position, velocity, acceleration;
     Covariance covariance;
-    // The last aims at the track, for the next to start from.
-    AimHistory aims;
 };
 
 struct Tracker {
@@ -58,10 +46,22 @@ struct Tracker {
 // The track of `id`, or null.
 Track* findTrack(Tracker& tracker, double id);
 
+// What a sample did: the estimate at its time, the slot of its track, and
+// whether the track started afresh with it (a new id, a gap beyond the
+// memory, a jump no target makes), so that whatever was kept beside the
+// track before is another target's.
+struct Fed {
+    TrackEstimate estimate;
+    int slot;
+    bool started;
+};
+
 // A sample of `id` at `time`: position in world axes, m, and its standard
-// error per axis, m. Returns the estimate at `time`. The arguments must be
-// finite and sigma 0 or more.
-TrackEstimate feed(Tracker& tracker, double id, double time, Vector3 position, double sigma);
+// error per axis, m. The arguments must be finite and sigma 0 or more.
+Fed feed(Tracker& tracker, double id, double time, Vector3 position, double sigma);
+
+// The slot of one of the tracker's tracks, 0 to trackCount - 1.
+int slotOf(const Tracker& tracker, const Track& track);
 
 // Whether `time` is within the track's memory of its last sample.
 bool remembers(const Track& track, double time);
