@@ -7,8 +7,9 @@
 #include "aiming/lua_vector.h"
 #include "common/lua_module_export.h"
 #include "common/module_version.h"
-#include "intercept.h"
+#include "first_search.h"
 #include "orientation.h"
+#include "restart.h"
 #include "tracker.h"
 
 #include <array>
@@ -66,7 +67,7 @@ int firingSolution(lua_State* L, const Engagement& engagement, Vector3 offset, A
         return noSolution(L, badInput);
     if (!orientation.known)
         return noSolution(L, noOrientation);
-    Intercept intercept{false, {0, 0, 0}, 0, 0, {}};
+    Intercept intercept = Intercept::none();
     if (aims && aims->count > 0)
         intercept = interceptNear(engagement, carried(*aims, time));
     const bool followed = intercept.found;

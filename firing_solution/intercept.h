@@ -1,5 +1,6 @@
 // The earliest intercept of a target in its manoeuvre by a round fired from
-// a moving shooter: the barrel direction and the flight time.
+// a moving shooter, as the searches give it: the barrel direction and the
+// flight time, and where the next search at the target may start.
 #pragma once
 
 #include "engagement.h"
@@ -22,17 +23,7 @@ struct Intercept {
     // Where the next search at this target may start: the answer, or where
     // its own miss, corrected through the sensitivities, puts it.
     AimHint next;
+
+    // No intercept, and nowhere to start from.
+    static Intercept none() { return {false, {0, 0, 0}, 0, 0, {}}; }
 };
-
-// The intercept with the smallest flight time up to maxFlightTime, of an
-// engagement that describes a shot. Found only where the round, fired along
-// `direction`, passes within acceptedMiss of the target at `flightTime`.
-Intercept findIntercept(const Engagement& e);
-
-// The intercept near a hint. First shots at the muzzle speed from it, each
-// corrected through the hint's sensitivities, which change little from
-// frame to frame (the chord method: a flight without sensitivities a
-// shot); where those do not hit, Newton's steps in flight time with fresh
-// sensitivities, while the target enters the reach there. None where
-// neither hits: the search must then start afresh.
-Intercept interceptNear(const Engagement& e, const AimHint& hint);

@@ -176,10 +176,10 @@ PlanePoint planePoint(const Point& p)
 
 } // namespace
 
-PlaneFlight flyWithSensitivities(double k, double vx0, double vy0, double time, bool coarse)
+PlaneFlight flyWithSensitivities(double k, double vx0, double vy0, double time, Steps steps)
 {
     Points<3> s{Point{Pair{0, 0}, Pair{vx0, vy0}}, Point{Pair{0, 0}, Pair{1, 0}}, Point{Pair{0, 0}, Pair{0, 1}}};
-    const bool flown = flyTo(k, s, time, coarse ? coarseStepsPerTimeScale : stepsPerTimeScale);
+    const bool flown = flyTo(k, s, time, steps == Steps::coarse ? coarseStepsPerTimeScale : stepsPerTimeScale);
     return {planePoint(s[0]), planePoint(s[1]), planePoint(s[2]), flown};
 }
 

@@ -31,7 +31,10 @@ struct PlainFlight {
     bool flown;
 };
 
+// A flight's steps: fine, or coarse (a third as many).
+enum class Steps { fine, coarse };
+
 // The round launched at (vx0, vy0) from the origin, at `time` seconds; with
-// sensitivities, optionally at coarse steps (a third as many).
-PlaneFlight flyWithSensitivities(double k, double vx0, double vy0, double time, bool coarse = false);
+// sensitivities, at fine or coarse steps.
+PlaneFlight flyWithSensitivities(double k, double vx0, double vy0, double time, Steps steps = Steps::fine);
 PlainFlight fly(double k, double vx0, double vy0, double time);

@@ -105,7 +105,7 @@ Corrected corrected(const Engagement& e, double time, Vector3 launch, Vector3 re
 
 } // namespace
 
-RequiredLaunch requiredLaunch(const Engagement& e, double time, Vector3 launch, int flights, bool coarse)
+RequiredLaunch requiredLaunch(const Engagement& e, double time, Vector3 launch, int flights, Steps steps)
 {
     const double k = e.dragCoefficient;
     const TargetPoint target = targetPointAt(e, time);
@@ -118,7 +118,7 @@ RequiredLaunch requiredLaunch(const Engagement& e, double time, Vector3 launch, 
         // it is vertical).
         const Vector3 horizontal = horizontalToward(launch, goal);
         const double vx = dot(launch, horizontal);
-        const PlaneFlight f = flyWithSensitivities(k, vx, launch.v2, time, coarse);
+        const PlaneFlight f = flyWithSensitivities(k, vx, launch.v2, time, steps);
         const PlanePoint &a = f.byHorizontal, &b = f.byVertical;
         const double det = a.x * b.y - b.x * a.y;
         // A turn of the plane about the vertical moves the round by x/vx

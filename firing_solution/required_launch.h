@@ -50,11 +50,11 @@ struct RequiredLaunch {
 };
 
 // From the flight of `launch` (world axes) to `time`, flown again from the
-// corrected launch while the correction is large, `flights` times at most;
-// optionally by coarse flights (plane_flight.h). A flight that passes
-// farther off than the one before is not kept: half the correction is
-// flown instead.
-RequiredLaunch requiredLaunch(const Engagement& e, double time, Vector3 launch, int flights, bool coarse = false);
+// corrected launch while the correction is large, `flights` times at most,
+// at fine or coarse steps (plane_flight.h). A flight that passes farther
+// off than the one before is not kept: half the correction is flown
+// instead.
+RequiredLaunch requiredLaunch(const Engagement& e, double time, Vector3 launch, int flights, Steps steps = Steps::fine);
 
 // A shot at `launch` flown without sensitivities to `time`: where it passes
 // the target then (round less target, m), the round's velocity then and
