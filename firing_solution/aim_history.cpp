@@ -21,7 +21,7 @@ void remember(AimHistory& history, const Intercept& answer, bool followed, doubl
     history.sensitivity = answer.next.sensitivity;
 }
 
-AimHint carried(const AimHistory& history, double time)
+AimHint leadAt(const AimHistory& history, double time)
 {
     // Lagrange's form: each kept answer weighted by its basis polynomial.
     double flightTime = 0;

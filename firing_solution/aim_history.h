@@ -27,4 +27,4 @@ void remember(AimHistory& history, const Intercept& answer, bool followed, doubl
 
 // Where the kept answers lead at `time`: the polynomial through them (a
 // parabola through three), its flight time kept within the search's.
-AimHint carried(const AimHistory& history, double time);
+AimHint leadAt(const AimHistory& history, double time);

@@ -5,8 +5,14 @@
 Engagement engagementOf(Vector3 target, Vector3 targetVelocity, Vector3 targetAcceleration, Vector3 shooterVelocity,
                         double dragCoefficient, double muzzleSpeed, Vector3 wind)
 {
-    return {target,       targetVelocity, targetAcceleration, shooterVelocity, dragCoefficient, muzzleSpeed, wind,
-            manoeuvreOf(targetVelocity, targetAcceleration)};
+    return {.target = target,
+            .targetVelocity = targetVelocity,
+            .targetAcceleration = targetAcceleration,
+            .shooterVelocity = shooterVelocity,
+            .dragCoefficient = dragCoefficient,
+            .muzzleSpeed = muzzleSpeed,
+            .wind = wind,
+            .path = manoeuvreOf(targetVelocity, targetAcceleration)};
 }
 
 bool describesShot(const Engagement& e, Vector3 offset)

@@ -69,7 +69,7 @@ int firingSolution(lua_State* L, const Engagement& engagement, Vector3 offset, A
         return noSolution(L, noOrientation);
     Intercept intercept = Intercept::none();
     if (aims && aims->count > 0)
-        intercept = interceptNear(engagement, carried(*aims, time));
+        intercept = interceptNear(engagement, leadAt(*aims, time));
     const bool followed = intercept.found;
     if (!intercept.found)
         intercept = findIntercept(engagement);

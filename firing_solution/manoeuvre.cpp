@@ -7,7 +7,7 @@ namespace {
 
 // Below this turn angle, rad, the integrals of the turn are taken from
 // their series: the closed forms lose their digits to cancellation there.
-constexpr double smallTurn = 0.1;
+constexpr double smallPathTurn = 0.1;
 
 // The integrals over [0, t] of the unit velocity, turned by w tau, and of
 // tau times it, in the plane's axes (along, toward), over t and t^2:
@@ -20,7 +20,7 @@ struct TurnIntegrals {
 
 TurnIntegrals turnIntegrals(double x, double sinX, double cosX)
 {
-    if (x < smallTurn) {
+    if (x < smallPathTurn) {
         const double x2 = x * x;
         return {1.0 - x2 / 6.0 * (1.0 - x2 / 20.0 * (1.0 - x2 / 42.0 * (1.0 - x2 / 72.0))),
                 x / 2.0 * (1.0 - x2 / 12.0 * (1.0 - x2 / 30.0 * (1.0 - x2 / 56.0))),
@@ -39,15 +39,30 @@ Manoeuvre manoeuvreOf(Vector3 velocity, Vector3 acceleration)
     const bool straight = acceleration.v1 == 0 && acceleration.v2 == 0 && acceleration.v3 == 0;
     const double speed = length(velocity);
     if (!(speed > 0))
-        return {straight, velocity, {0, 0, 0}, {0, 0, 0}, 0, 0, 0, std::numeric_limits<double>::infinity(),
-                acceleration};
+        return {.straight = straight,
+                .velocity = velocity,
+                .along = {0, 0, 0},
+                .toward = {0, 0, 0},
+                .speed = 0,
+                .speedRate = 0,
+                .turnRate = 0,
+                .stops = std::numeric_limits<double>::infinity(),
+                .fromRest = acceleration};
     const Vector3 along = (1.0 / speed) * velocity;
     const double speedRate = dot(acceleration, along);
     const Vector3 across = acceleration - speedRate * along;
     const double turning = length(across);
     const Vector3 toward = turning > 0 ? (1.0 / turning) * across : Vector3{0, 0, 0};
     const double stops = speedRate < 0 ? speed / -speedRate : std::numeric_limits<double>::infinity();
-    return {straight, velocity, along, toward, speed, speedRate, turning / speed, stops, {0, 0, 0}};
+    return {.straight = straight,
+            .velocity = velocity,
+            .along = along,
+            .toward = toward,
+            .speed = speed,
+            .speedRate = speedRate,
+            .turnRate = turning / speed,
+            .stops = stops,
+            .fromRest = {0, 0, 0}};
 }
 
 PathPoint pathAt(const Manoeuvre& m, double time)

@@ -176,14 +176,14 @@ PlanePoint planePoint(const Point& p)
 
 } // namespace
 
-PlaneFlight flyWithSensitivities(double k, double vx0, double vy0, double time, Steps steps)
+FlightWithSensitivities flyWithSensitivities(double k, double vx0, double vy0, double time, Steps steps)
 {
     Points<3> s{Point{Pair{0, 0}, Pair{vx0, vy0}}, Point{Pair{0, 0}, Pair{1, 0}}, Point{Pair{0, 0}, Pair{0, 1}}};
     const bool flown = flyTo(k, s, time, steps == Steps::coarse ? coarseStepsPerTimeScale : stepsPerTimeScale);
     return {planePoint(s[0]), planePoint(s[1]), planePoint(s[2]), flown};
 }
 
-PlainFlight fly(double k, double vx0, double vy0, double time)
+Flight fly(double k, double vx0, double vy0, double time)
 {
     Points<1> s{Point{Pair{0, 0}, Pair{vx0, vy0}}};
     const bool flown = flyTo(k, s, time);

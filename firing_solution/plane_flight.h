@@ -21,12 +21,12 @@ struct PlanePoint {
 // horizontal (vx0) and vertical (vy0) components. `flown` is false where
 // the flight took more steps than any gun's round needs (a speed beyond
 // any gun's, or NaN): the rest then means nothing.
-struct PlaneFlight {
+struct FlightWithSensitivities {
     PlanePoint round, byHorizontal, byVertical;
     bool flown;
 };
 
-struct PlainFlight {
+struct Flight {
     PlanePoint round;
     bool flown;
 };
@@ -36,5 +36,5 @@ enum class Steps { fine, coarse };
 
 // The round launched at (vx0, vy0) from the origin, at `time` seconds; with
 // sensitivities, at fine or coarse steps.
-PlaneFlight flyWithSensitivities(double k, double vx0, double vy0, double time, Steps steps = Steps::fine);
-PlainFlight fly(double k, double vx0, double vy0, double time);
+FlightWithSensitivities flyWithSensitivities(double k, double vx0, double vy0, double time, Steps steps = Steps::fine);
+Flight fly(double k, double vx0, double vy0, double time);

@@ -7,7 +7,7 @@ namespace {
 
 // Below this k S t the drag-free bound serves (it is the larger, so still
 // a bound): the closed form would lose its digits to cancellation.
-constexpr double negligibleDrag = 1e-9;
+constexpr double negligibleBoundDrag = 1e-9;
 // The window opens where the target is within this fraction of its
 // distance (and this many metres) of the bound; steps toward it at most so
 // many, after which the flights take over from the time reached.
@@ -38,7 +38,7 @@ struct Bound {
 Bound bound(double k, double launchSpeed, double t)
 {
     const double S = launchSpeed;
-    if (k * S * maxFlightTime < negligibleDrag)
+    if (k * S * maxFlightTime < negligibleBoundDrag)
         return {S * t + 0.5 * gravity * t * t, S + gravity * t};
     const double terminal = std::sqrt(gravity / k);
     const double tau = std::sqrt(gravity * k) * t;
@@ -71,6 +71,45 @@ Bound fallingBound(double k, double terminal, double largestRelative, double t)
     return {distance + 2 * std::log1p(grown) / k, speed / (1 + grown)};
 }
 
+// A target's gap to a bound at a flight time: its distance from the point
+// the bound is about, how far beyond the bound that is, and how fast the gap
+// closes at first; `known` false where the distance is not a number.
+struct Gap {
+    double distance, gap, closing;
+    bool known;
+};
+
+// Where the steps toward a bound got: the target came within it, never does
+// up to maxFlightTime, is not known to, or the steps ran out first; and the
+// time they reached.
+enum class Toward { within, never, unknown, ranOut };
+struct Reached {
+    Toward toward;
+    double time;
+};
+
+// From `from`, each step the longest over which the gap stays above 0
+// (stepBeforeClosing), the target's acceleration at most `acceleration`,
+// until the target is within the bound's tolerance, or openingSteps.
+template <typename GapAt>
+Reached stepTowardBound(double from, double acceleration, GapAt gapAt)
+{
+    double t = from;
+    for (int i = 0; i < openingSteps; ++i) {
+        const Gap g = gapAt(t);
+        if (!g.known)
+            return {Toward::unknown, t};
+        if (!(g.gap > openingTolerance * g.distance + openingSlack))
+            return {Toward::within, t};
+        if (!(acceleration > 0) && !(g.closing > 0))
+            return {Toward::never, t};
+        t = t + stepBeforeClosing(g.gap, g.closing, acceleration);
+        if (!(t <= maxFlightTime))
+            return {Toward::never, t};
+    }
+    return {Toward::ranOut, t};
+}
+
 // Whether the falling bound proves that no intercept exists from `from`
 // to maxFlightTime, within openingSteps steps toward where it opens.
 bool provedOutOfReach(const Engagement& e, double from)
@@ -78,31 +117,24 @@ bool provedOutOfReach(const Engagement& e, double from)
     const double k = e.dragCoefficient;
     const Vector3 shooter = shooterVelocityInAir(e);
     const double terminal = k > 0 ? std::sqrt(gravity / k) : INFINITY;
-    if (!std::isfinite(terminal) || k * (e.muzzleSpeed + length(shooter)) * maxFlightTime < negligibleDrag)
+    if (!std::isfinite(terminal) || k * (e.muzzleSpeed + length(shooter)) * maxFlightTime < negligibleBoundDrag)
         return false;
     // At launch |w| is at most |shooter + vt e2| + v0.
     const Vector3 fall{0, terminal, 0};
     const double largestRelative = length(shooter + fall) + e.muzzleSpeed;
-    const double acceleration = largestTargetAcceleration(e);
-    double t = from;
-    for (int i = 0; i < openingSteps; ++i) {
+    const Reached reached = stepTowardBound(from, largestTargetAcceleration(e), [&](double t) {
         const TargetPoint target = targetPointAt(e, t);
         const Vector3 fromFall = target.position + t * fall;
         const double apart = length(fromFall);
         const Bound f = fallingBound(k, terminal, largestRelative, t);
-        const double gap = apart - f.distance;
-        if (!(gap > openingTolerance * apart + openingSlack))
-            return false;
         // As for the muzzle's bound: U(t) only falls, and the falling point
         // moves at vt.
-        const double closing = f.speed - dot(fromFall, target.velocity + fall) / apart;
-        if (!(acceleration > 0) && !(closing > 0))
-            return true;
-        t = t + stepBeforeClosing(gap, closing, acceleration);
-        if (!(t <= maxFlightTime))
-            return true;
-    }
-    return false;
+        return Gap{.distance = apart,
+                   .gap = apart - f.distance,
+                   .closing = f.speed - dot(fromFall, target.velocity + fall) / apart,
+                   .known = true};
+    });
+    return reached.toward == Toward::never;
 }
 
 } // namespace
@@ -114,34 +146,29 @@ ReachWindow reachWindow(const Engagement& e, double from)
     const double S = e.muzzleSpeed + length(shooter);
     // The bound's speed at the longest flight, one end of its rate's range.
     const double lastSpeed = bound(k, S, maxFlightTime).speed;
-    const double acceleration = largestTargetAcceleration(e);
-    double t = from;
-    for (int i = 0; i < openingSteps; ++i) {
+    const Reached reached = stepTowardBound(from, largestTargetAcceleration(e), [&](double t) {
         const TargetPoint target = targetPointAt(e, t);
         const Vector3 at = target.position;
         const double distance = length(at);
         if (!std::isfinite(distance))
-            return {false, 0};
+            return Gap{.distance = distance, .gap = NAN, .closing = NAN, .known = false};
         const Bound b = bound(k, S, t);
-        const double gap = distance - b.distance;
-        if (!(gap > openingTolerance * distance + openingSlack))
-            break;
         // Over [t, maxFlightTime] the bound's rate is at most the larger of
         // its ends' (s(t) is monotonic): the gap closes at first at that and
         // the target's approach together.
         const double fastest = std::max(b.speed, lastSpeed);
-        const double closing = fastest - dot(at, target.velocity) / distance;
-        if (!(acceleration > 0) && !(closing > 0))
-            return {false, 0};
-        t = t + stepBeforeClosing(gap, closing, acceleration);
-        if (!(t <= maxFlightTime))
-            return {false, 0};
-    }
-    // From where the window opens, the falling bound may still prove that
-    // the target stays out of reach for good; it moves the opening no
-    // later, so that where an intercept exists the search starts as the
-    // bound from the muzzle has it start.
-    if (provedOutOfReach(e, t))
+        return Gap{.distance = distance,
+                   .gap = distance - b.distance,
+                   .closing = fastest - dot(at, target.velocity) / distance,
+                   .known = true};
+    });
+    if (reached.toward == Toward::never || reached.toward == Toward::unknown)
         return {false, 0};
-    return {true, t};
+    // From where the window opens (or the steps got to), the falling bound
+    // may still prove that the target stays out of reach for good; it moves
+    // the opening no later, so that where an intercept exists the search
+    // starts as the bound from the muzzle has it start.
+    if (provedOutOfReach(e, reached.time))
+        return {false, 0};
+    return {true, reached.time};
 }

@@ -16,7 +16,7 @@ constexpr double settledCorrection = 1e-4;
 constexpr double curvature = 4.0;
 constexpr double roughSpeed = 0.1;
 // Below this k V T flat fire is taken in its drag-free limit.
-constexpr double negligibleDrag = 1e-6;
+constexpr double negligibleFlatFireDrag = 1e-6;
 
 const Vector3 up{0, 1, 0};
 
@@ -34,20 +34,25 @@ Vector3 horizontalToward(Vector3 v, Vector3 otherwise)
 
 } // namespace
 
-LaunchSensitivity carried(const LaunchSensitivity& s, Vector3 launch, double time)
+LaunchSensitivity sensitivityAt(const LaunchSensitivity& s, Vector3 launch, double time)
 {
     const double later = time - s.time;
-    const PlanePoint byVx{s.byVx.x + later * s.byVx.vx, s.byVx.y + later * s.byVx.vy, s.byVx.vx, s.byVx.vy};
-    const PlanePoint byVy{s.byVy.x + later * s.byVy.vx, s.byVy.y + later * s.byVy.vy, s.byVy.vx, s.byVy.vy};
-    return {horizontalToward(launch, s.horizontal), time, byVx, byVy, s.acrossByAcross + later * s.acrossRate,
-            s.acrossRate};
+    const PlanePoint &a = s.inPlane.byVx, &b = s.inPlane.byVy;
+    const PlanePoint byVx{a.x + later * a.vx, a.y + later * a.vy, a.vx, a.vy};
+    const PlanePoint byVy{b.x + later * b.vx, b.y + later * b.vy, b.vx, b.vy};
+    return {.horizontal = horizontalToward(launch, s.horizontal),
+            .time = time,
+            .inPlane = {byVx, byVy},
+            .acrossByAcross = s.acrossByAcross + later * s.acrossRate,
+            .acrossRate = s.acrossRate};
 }
 
 Vector3 moved(const LaunchSensitivity& s, Vector3 launchChange)
 {
     const Vector3 h = s.horizontal, sideways{-h.v3, 0, h.v1};
     const double along = dot(launchChange, h), rising = launchChange.v2;
-    return (s.byVx.x * along + s.byVy.x * rising) * h + (s.byVx.y * along + s.byVy.y * rising) * up +
+    const PlanePoint &a = s.inPlane.byVx, &b = s.inPlane.byVy;
+    return (a.x * along + b.x * rising) * h + (a.y * along + b.y * rising) * up +
            (s.acrossByAcross * dot(launchChange, sideways)) * sideways;
 }
 
@@ -55,8 +60,8 @@ double launchPerMove(const LaunchSensitivity& s)
 {
     // The in-plane 2x2's smallest singular value, from its squared
     // Frobenius norm and its determinant; across the plane, the gain.
-    const PlanePoint &a = s.byVx, &b = s.byVy;
-    const double squares = a.x * a.x + a.y * a.y + b.x * b.x + b.y * b.y, det = a.x * b.y - b.x * a.y;
+    const PlanePoint &a = s.inPlane.byVx, &b = s.inPlane.byVy;
+    const double squares = a.x * a.x + a.y * a.y + b.x * b.x + b.y * b.y, det = s.inPlane.determinant();
     const double smallest = std::sqrt(std::max(0.0, 0.5 * (squares - std::sqrt(std::max(0.0, squares * squares - 4.0 * det * det)))));
     return 1.0 / std::min(smallest, s.acrossByAcross);
 }
@@ -65,7 +70,7 @@ namespace {
 
 // The launch corrected to first order from a flight of `launch` that passed
 // the target by `residual` (round less target) at `velocity`, through
-// sensitivities in the plane of `horizontal` (a, b) and across it (gain),
+// sensitivities in the plane of `horizontal` (inPlane) and across it (gain),
 // and the rest of what follows from it (all but its sensitivity, which the
 // caller sets); and the correction.
 struct Corrected {
@@ -74,24 +79,28 @@ struct Corrected {
 };
 
 Corrected corrected(const Engagement& e, double time, Vector3 launch, Vector3 residual, Vector3 velocity,
-                    Vector3 goalVelocity, Vector3 horizontal, const PlanePoint& a, const PlanePoint& b, double gain)
+                    Vector3 goalVelocity, Vector3 horizontal, const PlaneSensitivity& inPlane, double gain)
 {
     const Vector3 sideways{-horizontal.v3, 0, horizontal.v1};
-    const double det = a.x * b.y - b.x * a.y;
     // Newton's step: the sensitivities times the change = -residual; in
     // the plane a 2x2 system, across it the gain.
-    const double rx = dot(residual, horizontal), ry = residual.v2;
-    const double dx = (b.x * ry - b.y * rx) / det, dy = (a.y * rx - a.x * ry) / det;
+    const PlaneChange d = inPlane.solve(-dot(residual, horizontal), -residual.v2);
     const double ds = -dot(residual, sideways) / gain;
     // As the flight time grows, the sensitivities times dV/dT = u minus
     // the round's velocity, by the same systems.
     const Vector3 closing = goalVelocity - velocity;
-    const double cx = dot(closing, horizontal), cy = closing.v2;
-    const double qx = (b.y * cx - b.x * cy) / det, qy = (a.x * cy - a.y * cx) / det;
+    const PlaneChange q = inPlane.solve(dot(closing, horizontal), closing.v2);
     const double qs = dot(closing, sideways) / gain;
-    const Vector3 correction = dx * horizontal + dy * up + ds * sideways;
-    RequiredLaunch r{time, launch + correction, qx * horizontal + qy * up + qs * sideways, 0, 0, length(residual),
-                     false, false, {}};
+    const Vector3 correction = d.along * horizontal + d.up * up + ds * sideways;
+    RequiredLaunch r{.time = time,
+                     .launch = launch + correction,
+                     .launchRate = q.along * horizontal + q.up * up + qs * sideways,
+                     .speed = 0,
+                     .speedRate = 0,
+                     .miss = length(residual),
+                     .known = false,
+                     .settled = false,
+                     .sensitivity = {}};
     const Vector3 relative = r.launch - shooterVelocityInAir(e);
     r.speed = length(relative);
     r.speedRate = dot(relative, r.launchRate) / r.speed;
@@ -110,7 +119,7 @@ RequiredLaunch requiredLaunch(const Engagement& e, double time, Vector3 launch, 
     const double k = e.dragCoefficient;
     const TargetPoint target = targetPointAt(e, time);
     const Vector3 goal = target.position, goalVelocity = target.velocity;
-    RequiredLaunch r{time, launch, {0, 0, 0}, 0, 0, INFINITY, false, false, {}};
+    RequiredLaunch r = RequiredLaunch::unknown(time, launch);
     // The launch of the last flight kept, and the correction from it.
     Vector3 kept = launch, step{0, 0, 0};
     for (int i = 0; i < flights; ++i) {
@@ -118,14 +127,14 @@ RequiredLaunch requiredLaunch(const Engagement& e, double time, Vector3 launch, 
         // it is vertical).
         const Vector3 horizontal = horizontalToward(launch, goal);
         const double vx = dot(launch, horizontal);
-        const PlaneFlight f = flyWithSensitivities(k, vx, launch.v2, time, steps);
-        const PlanePoint &a = f.byHorizontal, &b = f.byVertical;
-        const double det = a.x * b.y - b.x * a.y;
+        const FlightWithSensitivities f = flyWithSensitivities(k, vx, launch.v2, time, steps);
+        const PlaneSensitivity inPlane{f.byHorizontal, f.byVertical};
         // A turn of the plane about the vertical moves the round by x/vx
         // per unit of sideways launch speed (by dx/dvx where vx is 0).
         const bool turns = vx > 0 && f.round.x > 0;
-        const double gain = turns ? f.round.x / vx : a.x, gainRate = turns ? f.round.vx / vx : a.vx;
-        if (!f.flown || !(std::fabs(det) > 0) || !(gain > 0))
+        const double gain = turns ? f.round.x / vx : inPlane.byVx.x;
+        const double gainRate = turns ? f.round.vx / vx : inPlane.byVx.vx;
+        if (!f.flown || inPlane.singular() || !(gain > 0))
             return r;
         // A correction that took the round farther off overshot (Newton's
         // steps can swing ever wider from a poor start, as for a long lob):
@@ -137,9 +146,13 @@ RequiredLaunch requiredLaunch(const Engagement& e, double time, Vector3 launch, 
             continue;
         }
         const Vector3 velocity = f.round.vx * horizontal + f.round.vy * up;
-        const Corrected c = corrected(e, time, launch, residual, velocity, goalVelocity, horizontal, a, b, gain);
+        const Corrected c = corrected(e, time, launch, residual, velocity, goalVelocity, horizontal, inPlane, gain);
         r = c.launch;
-        r.sensitivity = {horizontal, time, a, b, gain, gainRate};
+        r.sensitivity = {.horizontal = horizontal,
+                         .time = time,
+                         .inPlane = inPlane,
+                         .acrossByAcross = gain,
+                         .acrossRate = gainRate};
         if (!r.known || r.settled)
             return r;
         kept = launch;
@@ -152,12 +165,11 @@ RequiredLaunch requiredLaunch(const Engagement& e, double time, Vector3 launch, 
 RequiredLaunch chordLaunch(const Engagement& e, double time, Vector3 launch, const Shot& shot,
                            const LaunchSensitivity& sensitivity)
 {
-    const LaunchSensitivity s = carried(sensitivity, launch, time);
-    const double det = s.byVx.x * s.byVy.y - s.byVy.x * s.byVx.y;
-    if (!shot.flown || !(std::fabs(det) > 0) || !(s.acrossByAcross > 0))
-        return {time, launch, {0, 0, 0}, 0, 0, INFINITY, false, false, {}};
+    const LaunchSensitivity s = sensitivityAt(sensitivity, launch, time);
+    if (!shot.flown || s.inPlane.singular() || !(s.acrossByAcross > 0))
+        return RequiredLaunch::unknown(time, launch);
     RequiredLaunch r = corrected(e, time, launch, shot.miss, shot.velocity, shot.targetVelocity, s.horizontal,
-                                 s.byVx, s.byVy, s.acrossByAcross)
+                                 s.inPlane, s.acrossByAcross)
                            .launch;
     r.sensitivity = sensitivity;
     return r;
@@ -168,7 +180,7 @@ Shot shotAt(const Engagement& e, double time, Vector3 launch)
     const TargetPoint target = targetPointAt(e, time);
     const Vector3 goal = target.position;
     const Vector3 horizontal = horizontalToward(launch, goal);
-    const PlainFlight f = fly(e.dragCoefficient, dot(launch, horizontal), launch.v2, time);
+    const Flight f = fly(e.dragCoefficient, dot(launch, horizontal), launch.v2, time);
     return {f.round.x * horizontal + f.round.y * up - goal, f.round.vx * horizontal + f.round.vy * up, target.velocity,
             f.flown};
 }
@@ -182,10 +194,10 @@ Vector3 flatFireLaunch(const Engagement& e, double time)
     // and the drop below the line of departure g (x^2 + 2x - 2 ln(1 + x)) /
     // (4 k^2 V^2), x = kVt.
     double speed = distance / time, drop = 0.5 * gravity * time * time;
-    if (k * distance >= negligibleDrag) {
+    if (k * distance >= negligibleFlatFireDrag) {
         speed = std::expm1(k * distance) / (k * time);
         const double x = k * speed * time;
-        if (x >= negligibleDrag)
+        if (x >= negligibleFlatFireDrag)
             drop = gravity * (x * x + 2.0 * x - 2.0 * std::log1p(x)) / (4.0 * k * k * speed * speed);
     }
     const Vector3 aim = goal + drop * up;

@@ -10,23 +10,48 @@
 #include "engagement.h"
 #include "plane_flight.h"
 
+#include <cmath>
+
+// A change of launch within its vertical plane: along its horizontal
+// direction and up, m/s.
+struct PlaneChange {
+    double along, up;
+};
+
+// How the round's point in the launch's vertical plane moves per unit of
+// launch speed along the plane's horizontal (byVx) and up (byVy): a 2x2
+// system for the position, with the velocity's rates beside it.
+struct PlaneSensitivity {
+    PlanePoint byVx, byVy; // d(x, y, vx, vy)/d(launch along horizontal), and up
+
+    double determinant() const { return byVx.x * byVy.y - byVy.x * byVx.y; }
+    // No change of launch in the plane moves the round every way.
+    bool singular() const { return !(std::fabs(determinant()) > 0); }
+    // The change of launch that moves the round's position by (x, y).
+    PlaneChange solve(double x, double y) const
+    {
+        const double det = determinant();
+        return {(byVy.y * x - byVy.x * y) / det, (byVx.x * y - byVx.y * x) / det};
+    }
+};
+
 // How the round's position moves as the launch changes, from one flight
 // to `time`: within the launch's vertical plane (its horizontal direction
-// and up) by the 2x2 sensitivities, across the plane by the gain of a
+// and up) by the in-plane sensitivity, across the plane by the gain of a
 // turn; with their rates, which carry them to a nearby time.
 struct LaunchSensitivity {
-    Vector3 horizontal;      // unit, world axes
-    double time;             // of the flight, s
-    PlanePoint byVx, byVy;   // d(x, y, vx, vy)/d(launch along horizontal), and up
-    double acrossByAcross;   // sideways displacement per sideways launch speed, s
-    double acrossRate;       // its rate as the time grows
+    Vector3 horizontal;        // unit, world axes
+    double time;               // of the flight, s
+    PlaneSensitivity inPlane;
+    double acrossByAcross;     // sideways displacement per sideways launch speed, s
+    double acrossRate;         // its rate as the time grows
 };
 
 // The sensitivities of a flight near `launch` to `time`: theirs carried
 // from their own time to first order, in the vertical plane of `launch` (a
 // flight's sensitivities in its plane do not change as the plane turns
 // about the vertical).
-LaunchSensitivity carried(const LaunchSensitivity& s, Vector3 launch, double time);
+LaunchSensitivity sensitivityAt(const LaunchSensitivity& s, Vector3 launch, double time);
 
 // The round's move at the sensitivities' time for a small change of
 // launch, world axes, m.
@@ -47,6 +72,20 @@ struct RequiredLaunch {
     bool known;         // false where no flight could be flown or solved for
     bool settled;       // the last correction was small: speed is good to about its square
     LaunchSensitivity sensitivity; // of the last flight
+
+    // None known: no flight of `launch` to `time` could be flown or solved.
+    static RequiredLaunch unknown(double time, Vector3 launch)
+    {
+        return {.time = time,
+                .launch = launch,
+                .launchRate = {0, 0, 0},
+                .speed = 0,
+                .speedRate = 0,
+                .miss = INFINITY,
+                .known = false,
+                .settled = false,
+                .sensitivity = {}};
+    }
 };
 
 // From the flight of `launch` (world axes) to `time`, flown again from the

@@ -53,11 +53,14 @@ Intercept chordShots(const Engagement& e, double time, Vector3 direction, const 
         const Vector3 level = cross(direction, {0, 1, 0});
         const Vector3 across = length(level) > 0 ? (1.0 / length(level)) * level : Vector3{1, 0, 0};
         const Vector3 over = cross(across, direction);
-        const LaunchSensitivity here = carried(sensitivity, launch, time);
+        const LaunchSensitivity here = sensitivityAt(sensitivity, launch, time);
         const Vector3 byAcross = e.muzzleSpeed * moved(here, across);
         const Vector3 byOver = e.muzzleSpeed * moved(here, over);
         const Vector3 bySpeed = moved(here, direction);
+        // The 3x3 system of those three columns, by Cramer's rule; singular
+        // where they do not span space (then no correction is trusted).
         const double det = dot(byAcross, cross(byOver, bySpeed));
+        const bool singular = !(std::fabs(det) > 0);
         const auto solved = [&](Vector3 goal) {
             return Vector3{dot(goal, cross(byOver, bySpeed)) / det, dot(byAcross, cross(goal, bySpeed)) / det,
                            dot(byAcross, cross(byOver, goal)) / det};
@@ -84,12 +87,16 @@ Intercept chordShots(const Engagement& e, double time, Vector3 direction, const 
         }
         const double later = timeStep(fix.v3, excessRate, curving);
         const Vector3 turned = aim + later * (aimRate + (0.5 * later) * aimCurving);
-        const bool trusted = length(turned - direction) < largestFollowingTurn &&
+        const bool trusted = !singular && length(turned - direction) < largestFollowingTurn &&
                              std::fabs(later) < largestFollowingTime * time && time + later <= maxFlightTime;
         const AimHint corrected =
             trusted ? AimHint{time + later, (1.0 / length(turned)) * turned, sensitivity} : AimHint{time, direction, sensitivity};
         if (miss < acceptedMiss)
-            return {true, direction, time, length(targetOverGroundAt(e, time)), corrected};
+            return {.found = true,
+                    .direction = direction,
+                    .flightTime = time,
+                    .distance = length(targetOverGroundAt(e, time)),
+                    .next = corrected};
         if (!trusted)
             break;
         lastTime = time;
@@ -101,7 +108,9 @@ Intercept chordShots(const Engagement& e, double time, Vector3 direction, const 
         direction = corrected.direction;
     }
     // No hit: where the shots got to.
-    return {false, {0, 0, 0}, 0, 0, {time, direction, sensitivity}};
+    Intercept none = Intercept::none();
+    none.next = {time, direction, sensitivity};
+    return none;
 }
 
 } // namespace

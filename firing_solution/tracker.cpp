@@ -23,7 +23,7 @@ constexpr double firstSpeed = 1e3;
 constexpr double firstAcceleration = 1e2;
 // Below this turn angle in one step, rad, the turn's terms come from their
 // series.
-constexpr double smallTurn = 1e-2;
+constexpr double smallStepTurn = 1e-2;
 
 // The model's motion over dt at turn rate w, for one axis:
 //   x(dt) = x + v sin(w dt)/w + a (1 - cos(w dt))/w^2,
@@ -37,7 +37,7 @@ Transition transition(double w, double dt)
 {
     const double x = w * dt;
     double s, oneLessCos, cosine;
-    if (std::fabs(x) < smallTurn) {
+    if (std::fabs(x) < smallStepTurn) {
         const double x2 = x * x;
         s = dt * (1.0 - x2 / 6.0 * (1.0 - x2 / 20.0));                       // sin(x)/w
         oneLessCos = 0.5 * dt * dt * (1.0 - x2 / 12.0 * (1.0 - x2 / 30.0)); // (1 - cos x)/w^2
@@ -152,14 +152,14 @@ Fed feed(Tracker& tracker, double id, double time, Vector3 position, double sigm
     const double dt = time - t.time;
     const Transition m = transition(turnRate(t), dt);
     carry(m, t.position, t.velocity, t.acceleration);
-    Covariance carried = t.covariance;
+    Covariance faded = t.covariance;
     if (sigma == 0 && dt > exactInterval) {
         const double fade = (dt / exactInterval) * (dt / exactInterval);
-        for (auto& row : carried)
+        for (auto& row : faded)
             for (double& x : row)
                 x = fade * x;
     }
-    Covariance p = predictedCovariance(m, carried, dt);
+    Covariance p = predictedCovariance(m, faded, dt);
     // The position measured on each axis, with error sigma: the gain and
     // the covariance's update are the same for all three.
     const double innovationVariance = p[0][0] + sigma * sigma;
