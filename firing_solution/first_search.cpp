@@ -103,7 +103,10 @@ Intercept findIntercept(const Engagement& e)
                            gravity * maxFlightTime;
     const double opens = std::max(window.opens, length(e.target) / fastest);
     Sampled s = policy.first(opens, flatFireLaunch(e, opens));
-    Sample previous = provedAbove(opens);
+    // Below 0 already at the opening, where the bound is tight: the
+    // intercept is between the last time the bound held the target beyond
+    // it and the opening.
+    Sample previous = provedAbove(std::min(window.provedUntil, opens));
     int halvings = 0;
     for (int i = 0; i < searchSamples && s.outcome == Outcome::sampled && !policy.found.found; ++i) {
         if (!(s.sample.excess > 0)) {
@@ -139,7 +142,7 @@ Intercept findIntercept(const Engagement& e)
                 break;
             if (later.opens > now.time) {
                 // Too far on for the launch now to predict the launch then.
-                previous = provedAbove(later.opens);
+                previous = provedAbove(std::max(later.provedUntil, now.time));
                 s = policy.at(later.opens, flatFireLaunch(e, later.opens));
                 continue;
             }

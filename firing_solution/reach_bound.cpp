@@ -80,12 +80,13 @@ struct Gap {
 };
 
 // Where the steps toward a bound got: the target came within it, never does
-// up to maxFlightTime, is not known to, or the steps ran out first; and the
-// time they reached.
+// up to maxFlightTime, is not known to, or the steps ran out first; the
+// time they reached, and the last time the target was beyond the bound's
+// tolerance (`from` where it never was).
 enum class Toward { within, never, unknown, ranOut };
 struct Reached {
     Toward toward;
-    double time;
+    double time, beyondUntil;
 };
 
 // From `from`, each step the longest over which the gap stays above 0
@@ -94,20 +95,21 @@ struct Reached {
 template <typename GapAt>
 Reached stepTowardBound(double from, double acceleration, GapAt gapAt)
 {
-    double t = from;
+    double t = from, beyond = from;
     for (int i = 0; i < openingSteps; ++i) {
         const Gap g = gapAt(t);
         if (!g.known)
-            return {Toward::unknown, t};
+            return {Toward::unknown, t, beyond};
         if (!(g.gap > openingTolerance * g.distance + openingSlack))
-            return {Toward::within, t};
+            return {Toward::within, t, beyond};
         if (!(acceleration > 0) && !(g.closing > 0))
-            return {Toward::never, t};
+            return {Toward::never, t, t};
+        beyond = t;
         t = t + stepBeforeClosing(g.gap, g.closing, acceleration);
         if (!(t <= maxFlightTime))
-            return {Toward::never, t};
+            return {Toward::never, t, beyond};
     }
-    return {Toward::ranOut, t};
+    return {Toward::ranOut, t, t};
 }
 
 // Whether the falling bound proves that no intercept exists from `from`
@@ -163,12 +165,12 @@ ReachWindow reachWindow(const Engagement& e, double from)
                    .known = true};
     });
     if (reached.toward == Toward::never || reached.toward == Toward::unknown)
-        return {false, 0};
+        return {false, 0, 0};
     // From where the window opens (or the steps got to), the falling bound
     // may still prove that the target stays out of reach for good; it moves
     // the opening no later, so that where an intercept exists the search
     // starts as the bound from the muzzle has it start.
     if (provedOutOfReach(e, reached.time))
-        return {false, 0};
-    return {true, reached.time};
+        return {false, 0, 0};
+    return {true, reached.time, reached.beyondUntil};
 }

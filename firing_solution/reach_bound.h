@@ -25,10 +25,15 @@
 
 // The first flight time from `from` on at which the target may be within
 // reach: from `from` to it no intercept exists. `possible` is false where
-// the bound proves that none exists up to maxFlightTime.
+// the bound proves that none exists up to maxFlightTime. Where the bound is
+// tight (a round fired straight down meets it: nothing but gravity and drag
+// along the path), the target comes within its tolerance a hair after it
+// is in reach; `provedUntil` is the last time at which it was beyond it,
+// the lower end of a bracket that holds such an intercept.
 struct ReachWindow {
     bool possible;
-    double opens; // s
+    double opens;       // s
+    double provedUntil; // s, at most opens
 };
 
 ReachWindow reachWindow(const Engagement& e, double from);

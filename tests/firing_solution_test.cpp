@@ -696,6 +696,46 @@ TEST_F(FiringSolutionTest, FindsTargetsThatTurnIntoTheEdgeOfTheReach)
     expectEachMet(cases, [&](const Case& c) { return solve(c.arguments()); });
 }
 
+// Straight down and up, and within metres of the vertical, from a standing
+// or moving shooter at a standing or moving target, built backwards: each
+// is met no later than the known shot. Straight down the reach bound is
+// tight (the round's speed grows as fast as gravity less drag allows), so
+// the target comes within the bound's tolerance a hair after the round can
+// meet it: that opening once left an empty bracket, and a target 1 km
+// straight below read out of reach.
+TEST_F(FiringSolutionTest, FindsInterceptsStraightDownAndUpAndNearTheVertical)
+{
+    prepareR(0, 0, 0, 1);
+    struct Vertical {
+        double elevation, time; // degrees, s
+    };
+    const Vertical shots[] = {{-90, 1.7766687}, {-90, 0.9}, {-90, 4}, {-89.9999, 1.7}, {-89.99, 1.3},
+                              {-89.9, 2.5},     {-89, 3},   {90, 0.5}, {90, 1.5},      {89.999, 1},
+                              {89.9, 2},        {89, 2.5}};
+    std::vector<Case> cases;
+    for (const Vertical& shot : shots)
+        for (const Vec3 shooter : {Vec3{0, 0, 0}, Vec3{120, -40, 60}})
+            for (const Vec3 velocity : {Vec3{0, 0, 0}, Vec3{30, 5, -20}}) {
+                const double e = shot.elevation * M_PI / 180, a = 0.7;
+                const Vec3 barrel{std::cos(e) * std::cos(a), std::sin(e), std::cos(e) * std::sin(a)};
+                Case c{.targetVelocity = velocity,
+                       .k = 0.0008,
+                       .v0 = 850,
+                       .shooterVelocity = shooter,
+                       .quaternion = {0, 0, 0, 1},
+                       .knownTime = shot.time};
+                const Vec3 met = fly(c.ballistics(), shooter + c.v0 * barrel, shot.time).back().position;
+                c.target = met - shot.time * velocity;
+                cases.push_back(c);
+            }
+    expectEachMet(cases, [&](const Case& c) { return solve(c.arguments()); });
+    // The case of the report, as a user asks it.
+    const Solution below = solve({0, -1000, 0, 0, 0, 0, 0, 0, 0, 0.0008, 850});
+    ASSERT_TRUE(below.found) << below.reason;
+    EXPECT_NEAR(below.flightTime, 1.777, 1e-3);
+    EXPECT_EQ(below.elevation, 90);
+}
+
 // The edges of reach, met exactly and missed by a few centimetres: a
 // standing target at the gun's longest range on level ground (where the
 // target only touches the reach, at the one elevation that gets there), and
