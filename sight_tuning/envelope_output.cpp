@@ -22,7 +22,11 @@ std::string fixed(double value, int decimals)
         return "nan";
     char text[64];
     std::snprintf(text, sizeof text, "%.*f", decimals, value);
-    return text;
+    // A value that rounds to zero is printed 0, not -0.
+    const std::string printed = text;
+    if (printed[0] == '-' && printed.find_first_not_of("-0.") == std::string::npos)
+        return printed.substr(1);
+    return printed;
 }
 
 // A path as the shell reads it, in single quotes.

@@ -29,50 +29,80 @@ bool gaussNewtonStep(const Vec3& dAz, const Vec3& dEl, const Vec3& miss, double&
 // its flights, at a tenth of the cost; the shot found is then refined and
 // judged at the reference step.
 constexpr double scanStep = 1e-2;
+// A probe's turn of the aim, rad, for the finite-difference Jacobian.
+constexpr double probe = 1e-8;
 
-// The round's state at time t, fired from the origin along `aim`.
-FlightState stateAt(const Gun& gun, const AimAngles& aim, const BodyFrame& frame, double t)
+// The searches turn an aim, a unit direction in world axes, about two axes
+// across it, so that no aim is singular: straight up and down are aims like
+// any other (azimuth and elevation are taken only of the answer).
+struct Across {
+    Vec3 u, w;
+};
+
+Across acrossOf(Vec3 d)
+{
+    const Vec3 helper = std::fabs(d.x2) < 0.9 ? Vec3{0, 1, 0} : Vec3{1, 0, 0};
+    const Vec3 c{helper.x2 * d.x3 - helper.x3 * d.x2, helper.x3 * d.x1 - helper.x1 * d.x3,
+                 helper.x1 * d.x2 - helper.x2 * d.x1};
+    const Vec3 u = (1 / norm(c)) * c;
+    return {u, {d.x2 * u.x3 - d.x3 * u.x2, d.x3 * u.x1 - d.x1 * u.x3, d.x1 * u.x2 - d.x2 * u.x1}};
+}
+
+// The aim `d` turned by a about u and b about w (to first order), unit.
+Vec3 turned(Vec3 d, const Across& across, double a, double b)
+{
+    const Vec3 v = d + a * across.u + b * across.w;
+    return (1 / norm(v)) * v;
+}
+
+// The round's state at time t, fired from the origin along `d`.
+FlightState stateAt(const Gun& gun, Vec3 d, double t)
 {
     Ballistics b = ballisticsOf(gun);
     b.step = scanStep;
-    FlightState s{0.0, {0, 0, 0}, gun.muzzleSpeed * aimDirection(aim, frame)};
+    FlightState s{0.0, {0, 0, 0}, gun.muzzleSpeed * d};
     while (s.time < t)
         s = rk4Step(b, s, std::min(b.step, t - s.time));
     return s;
 }
 
+ClosestApproach fireAlong(const Gun& gun, Vec3 d, const Target& target)
+{
+    return closestApproach(ballisticsOf(gun), gun.muzzleSpeed * d, target, maxFlightSeconds);
+}
+
 // The aim whose round at time t comes nearest the target's position then,
-// by Gauss-Newton from `start`, and the round's miss and velocity there.
+// by Gauss-Newton from `d`, and the round's miss and velocity there.
 struct NearestAtTime {
-    AimAngles aim;
+    Vec3 aim;
     Vec3 miss, velocity, targetVelocity;
 };
 
-NearestAtTime nearestAtTime(const Gun& gun, const Target& target, const BodyFrame& frame, double t, AimAngles aim)
+NearestAtTime nearestAtTime(const Gun& gun, const Target& target, double t, Vec3 d)
 {
-    constexpr double probe = 1e-6; // degrees
     // The target where it is then, followed at the scan's step.
     const TargetState there = targetAt(target, t, scanStep);
     const Vec3 goal = there.position;
-    FlightState s = stateAt(gun, aim, frame, t);
+    FlightState s = stateAt(gun, d, t);
     for (int iteration = 0; iteration < 8; ++iteration) {
         const Vec3 miss = s.position - goal;
-        const Vec3 dAz = (1 / probe) * (stateAt(gun, {aim.azimuth + probe, aim.elevation}, frame, t).position - s.position);
-        const Vec3 dEl = (1 / probe) * (stateAt(gun, {aim.azimuth, aim.elevation + probe}, frame, t).position - s.position);
-        double stepAz = 0, stepEl = 0;
-        if (!gaussNewtonStep(dAz, dEl, miss, stepAz, stepEl))
+        const Across across = acrossOf(d);
+        const Vec3 dA = (1 / probe) * (stateAt(gun, turned(d, across, probe, 0), t).position - s.position);
+        const Vec3 dB = (1 / probe) * (stateAt(gun, turned(d, across, 0, probe), t).position - s.position);
+        double a = 0, b = 0;
+        if (!gaussNewtonStep(dA, dB, miss, a, b))
             break;
-        const AimAngles next{aim.azimuth + stepAz, std::clamp(aim.elevation + stepEl, -89.9, 89.9)};
-        const FlightState tried = stateAt(gun, next, frame, t);
+        const Vec3 next = turned(d, across, a, b);
+        const FlightState tried = stateAt(gun, next, t);
         if (!(norm(tried.position - goal) < norm(miss)))
             break;
-        aim = next;
+        d = next;
         s = tried;
-        // A step this small moves the round by well under a millimetre.
-        if (std::fabs(stepAz) + std::fabs(stepEl) < 1e-6)
+        // A turn this small moves the round by well under a millimetre.
+        if (std::fabs(a) + std::fabs(b) < 2e-8)
             break;
     }
-    return {aim, s.position - goal, s.velocity, there.velocity};
+    return {d, s.position - goal, s.velocity, there.velocity};
 }
 
 // Where the round stands against the target along its own path at t:
@@ -80,6 +110,45 @@ NearestAtTime nearestAtTime(const Gun& gun, const Target& target, const BodyFram
 double pastTarget(const NearestAtTime& n)
 {
     return dot(n.miss, n.velocity) / norm(n.velocity);
+}
+
+struct Solved {
+    Vec3 aim;
+    ClosestApproach approach;
+};
+
+// The aim from `d` whose shot passes the target within `tolerance`, by
+// damped Gauss-Newton on the miss at closest approach.
+std::optional<Solved> solvedFrom(const Gun& gun, const Target& target, Vec3 d, double tolerance)
+{
+    ClosestApproach approach = fireAlong(gun, d, target);
+    for (int iteration = 0; iteration < 50; ++iteration) {
+        if (approach.distance < tolerance && !approach.reachedEnd)
+            return Solved{d, approach};
+        const Across across = acrossOf(d);
+        const ClosestApproach byA = fireAlong(gun, turned(d, across, probe, 0), target);
+        const ClosestApproach byB = fireAlong(gun, turned(d, across, 0, probe), target);
+        const Vec3 dA = (1 / probe) * (byA.miss - approach.miss);
+        const Vec3 dB = (1 / probe) * (byB.miss - approach.miss);
+        double a = 0, b = 0;
+        if (!gaussNewtonStep(dA, dB, approach.miss, a, b))
+            return std::nullopt;
+        // Damped: halve the step until the miss shrinks.
+        bool improved = false;
+        for (double scale = 1; scale > 1e-4; scale /= 2) {
+            const Vec3 next = turned(d, across, scale * a, scale * b);
+            const ClosestApproach tried = fireAlong(gun, next, target);
+            if (tried.distance < approach.distance) {
+                d = next;
+                approach = tried;
+                improved = true;
+                break;
+            }
+        }
+        if (!improved)
+            return std::nullopt;
+    }
+    return std::nullopt;
 }
 
 } // namespace
@@ -126,35 +195,10 @@ ClosestApproach fire(const Gun& gun, const AimAngles& aim, const Target& target,
 std::optional<TrueSolution> trueFiringSolution(const Gun& gun, const Target& target, const AimAngles& start,
                                                  const BodyFrame& frame, double tolerance)
 {
-    constexpr double probe = 1e-6; // degrees, for the finite-difference Jacobian
-    AimAngles aim = start;
-    ClosestApproach approach = fire(gun, aim, target, frame);
-    for (int iteration = 0; iteration < 50; ++iteration) {
-        if (approach.distance < tolerance && !approach.reachedEnd)
-            return TrueSolution{aim, approach};
-        const ClosestApproach byAz = fire(gun, {aim.azimuth + probe, aim.elevation}, target, frame);
-        const ClosestApproach byEl = fire(gun, {aim.azimuth, aim.elevation + probe}, target, frame);
-        const Vec3 dAz = (1 / probe) * (byAz.miss - approach.miss);
-        const Vec3 dEl = (1 / probe) * (byEl.miss - approach.miss);
-        double stepAz = 0, stepEl = 0;
-        if (!gaussNewtonStep(dAz, dEl, approach.miss, stepAz, stepEl))
-            return std::nullopt;
-        // Damped: halve the step until the miss shrinks.
-        bool improved = false;
-        for (double scale = 1; scale > 1e-4; scale /= 2) {
-            AimAngles next{aim.azimuth + scale * stepAz, std::clamp(aim.elevation + scale * stepEl, -89.9, 89.9)};
-            const ClosestApproach tried = fire(gun, next, target, frame);
-            if (tried.distance < approach.distance) {
-                aim = next;
-                approach = tried;
-                improved = true;
-                break;
-            }
-        }
-        if (!improved)
-            return std::nullopt;
-    }
-    return std::nullopt;
+    const std::optional<Solved> solved = solvedFrom(gun, target, aimDirection(start, frame), tolerance);
+    if (!solved)
+        return std::nullopt;
+    return TrueSolution{aimOf(solved->aim, frame), solved->approach};
 }
 
 std::optional<TrueSolution> earliestTrueSolution(const Gun& gun, const Target& target, const BodyFrame& frame,
@@ -166,23 +210,23 @@ std::optional<TrueSolution> earliestTrueSolution(const Gun& gun, const Target& t
     // the target, the crossing of its tangent lines at the last time it
     // rose and the first it fell bounds its top, and a top short of the
     // target means none is met.
-    AimAngles aim = aimOf(target.position, frame);
+    Vec3 aim = (1 / norm(target.position)) * target.position;
     double t = 0.05, previousTime = 0;
     NearestAtTime previous{aim, {0, 0, 0}, {0, 0, 0}, {0, 0, 0}};
     struct Tangent {
         double time, past, rate;
     } rising{0, -INFINITY, 0}, falling{INFINITY, 0, 0};
     while (t <= maxFlightSeconds) {
-        const NearestAtTime now = nearestAtTime(gun, target, frame, t, aim);
+        const NearestAtTime now = nearestAtTime(gun, target, t, aim);
         const double past = pastTarget(now);
         aim = now.aim;
         if (past >= 0) {
             // Bisect the step: the first time at which the round gets past.
             double lo = previousTime, hi = t;
-            AimAngles loAim = previousTime > 0 ? previous.aim : now.aim;
+            Vec3 loAim = previousTime > 0 ? previous.aim : now.aim;
             for (int i = 0; i < 30 && hi - lo > 1e-4; ++i) {
                 const double mid = 0.5 * (lo + hi);
-                const NearestAtTime m = nearestAtTime(gun, target, frame, mid, loAim);
+                const NearestAtTime m = nearestAtTime(gun, target, mid, loAim);
                 if (pastTarget(m) < 0) {
                     lo = mid;
                     loAim = m.aim;
@@ -190,7 +234,10 @@ std::optional<TrueSolution> earliestTrueSolution(const Gun& gun, const Target& t
                     hi = mid;
                 }
             }
-            return trueFiringSolution(gun, target, loAim, frame, tolerance);
+            const std::optional<Solved> solved = solvedFrom(gun, target, loAim, tolerance);
+            if (!solved)
+                return std::nullopt;
+            return TrueSolution{aimOf(solved->aim, frame), solved->approach};
         }
         previous = now;
         previousTime = t;

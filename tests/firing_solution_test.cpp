@@ -660,7 +660,8 @@ TEST_F(FiringSolutionTest, FindsTheEarliestInterceptAtTargetsThatTurnFast)
 // allows at the sample's rate and twice the swing together (a bound that
 // took the rate's fall as slowing it stepped over the swing where the
 // earliest intercept is, and lost these, or found a later one). Found at
-// random; each answer is the earliest the reference's own search finds,
+// random; each answer is the earliest the reference's own search finds
+// (to a tenth of a millimetre),
 // within 1 ms, and hits as it judges.
 TEST_F(FiringSolutionTest, FindsTargetsThatTurnIntoTheEdgeOfTheReach)
 {
@@ -689,7 +690,8 @@ TEST_F(FiringSolutionTest, FindsTargetsThatTurnIntoTheEdgeOfTheReach)
     cases[1].targetAcceleration = {39.281756389238751, -46.121749690235958, 7.4818483914518907};
     cases[2].targetAcceleration = {0.023490011278249692, 22.418845565915372, 11.970246937980223};
     for (std::size_t i = 0; i < cases.size(); ++i) {
-        const std::optional<TrueSolution> earliest = earliestTrueSolution(Gun{cases[i].k, cases[i].v0}, cases[i].path());
+        const std::optional<TrueSolution> earliest =
+            earliestTrueSolution(Gun{cases[i].k, cases[i].v0}, cases[i].path(), {}, 1e-4);
         ASSERT_TRUE(earliest.has_value()) << "case " << i;
         cases[i].knownTime = earliest->approach.time;
     }

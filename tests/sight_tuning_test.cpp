@@ -168,6 +168,11 @@ TEST(EarliestTrueSolution, MeetsTargetsBuiltBackwardsNoLaterThanTheKnownShot)
         {15.889, 227.163, 3.77657, {-142.563, 10.1346, -175.114}},
         {-5.08591, 40.9854, 2.13888, {286.166, -15.2886, 186.41}},
         {10.447, 217.979, 4.2164, {-158.98, -18.2302, -133.277}},
+        // Straight down and up, and within a metre or two of the vertical,
+        // where azimuth and elevation leave no way to turn the aim: the
+        // search turns it about two axes across it instead.
+        {-90, 0, 1.7766687, {0, 0, 0}},        {-89.999, 30, 1.2, {0, 0, 0}}, {-89.94, 0, 1.7766, {0, 0, 0}},
+        {-89.9, 120, 2.5, {20, -10, 15}},      {90, 0, 1.0, {0, 0, 0}},       {89.95, 200, 2.0, {10, 0, -5}},
     };
     std::mt19937_64 random(15);
     std::uniform_real_distribution<double> uniform(0, 1);

@@ -192,6 +192,13 @@ envelope_csv "$work/high" --ranges 1000:1000:100 --speeds 0 --aspects 0 --height
 awk -F, "$named"' NR == 2 { exit !($at["elevation_deg"] < -20 && $at["true_elevation_deg"] < -20 &&
     $at["solve_elevation_deg"] < -20 && $at["solve_miss_m"] < 0.01) }' "$work/high/envelope.csv" ||
   { echo "FAIL a target 500 m up should be aimed at above: $(sed -n 2p "$work/high/envelope.csv")"; status=1; }
+# A target 1 km down and 1 m off the vertical: the reference finds its true
+# solution (it once had none within 0.1 degrees of the vertical) and solve
+# meets it.
+envelope_csv "$work/down" --ranges 1:1:1 --speeds 0 --aspects 0 --height -1000
+awk -F, "$named"' NR == 2 { exit !($at["true_elevation_deg"] != "nan" && $at["true_elevation_deg"] > 89.9 &&
+    $at["solve_miss_m"] < 0.01 && $at["solve_flight_time_s"] > 1.776 && $at["solve_flight_time_s"] < 1.778) }' \
+  "$work/down/envelope.csv" || { echo "FAIL a target 1 km below, 1 m off the vertical: $(sed -n 2p "$work/down/envelope.csv")"; status=1; }
 # --turn 5: a crossing target in a level 5 g turn at 1 km, judged by the
 # columns' names. solve with the acceleration hits it; without it (a
 # straight lead) misses by the turn's a T^2 / 2 at its flight time T,
