@@ -978,9 +978,9 @@ TEST_F(FiringSolutionTest, AnswersTheOdditiesAtTheEdges)
 }
 
 // Until prepareR names a rotation there is no direction to give: nil, "no
-// orientation", after none, and after a quaternion that is zero, not
-// finite, or too large to square. Any other is normalised: a quaternion
-// twice as long names the same rotation.
+// orientation", after none, and after a quaternion that is zero or not
+// finite. Any other is normalised: a quaternion of any length names the
+// same rotation, one too large or too small to square too.
 TEST_F(FiringSolutionTest, AimsOnlyWithAnOrientation)
 {
     const std::vector<double> shot{1000, 50, -30, 20, 0, 40, 0.5, -1, 0, 0.0008, 850, 10, 0, -5};
@@ -992,15 +992,15 @@ TEST_F(FiringSolutionTest, AimsOnlyWithAnOrientation)
     prepareR(x, y, z, w);
     const Solution unit = solve(shot);
     ASSERT_TRUE(unit.found) << unit.reason;
-    const std::vector<std::vector<double>> none{{0, 0, 0, 0}, {nan, 0, 0, 1}, {0, inf, 0, 1}, {1e300, 0, 0, 1},
-                                                {0, 0, 0, 1e155}, {0, 0, -inf, 0}};
+    const std::vector<std::vector<double>> none{{0, 0, 0, 0}, {nan, 0, 0, 1}, {0, inf, 0, 1}, {0, 0, -inf, 0},
+                                                {-0.0, 0, 0, -0.0}};
     for (const auto& q : none) {
         prepareR(q[0], q[1], q[2], q[3]);
         EXPECT_EQ(solve(shot).reason, "no orientation") << q[0] << " " << q[1] << " " << q[2] << " " << q[3];
         prepareR(x, y, z, w);
         EXPECT_TRUE(solve(shot).found);
     }
-    for (const double scale : {2.0, 1e-3, 1e150, 1e-150}) {
+    for (const double scale : {2.0, 1e-3, 1e150, 1e-150, 1e155, 1e300, 1e-160, 1e-200, 1e-320}) {
         prepareR(scale * x, scale * y, scale * z, scale * w);
         const Solution s = solve(shot);
         ASSERT_TRUE(s.found) << "scale " << scale;

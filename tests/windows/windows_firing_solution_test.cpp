@@ -133,7 +133,7 @@ TEST(FiringSolutionDll, AimsFromAShooterAwayFromTheOriginWithItsOffset)
 }
 
 // No answer before an orientation, nor after a quaternion that names no
-// rotation; a quaternion of another length than 1 is normalised.
+// rotation (zero, or not finite); one of any other length is normalised.
 TEST(FiringSolutionDll, AimsOnlyWithAnOrientation)
 {
     Module solver(L"FiringSolution.dll", "luaopen_FiringSolution", "FiringSolution");
@@ -146,13 +146,16 @@ TEST(FiringSolutionDll, AimsOnlyWithAnOrientation)
     solver.call("prepareR", {0, 0.3, 0, 0.9});
     const std::vector<double> unit = solver.call("solve", shot);
     ASSERT_EQ(unit.size(), 4u);
-    for (const std::vector<double>& q : {std::vector<double>{1e300, 0, 0, 1}, {0, 0, 0, 0}, {NAN, 0, 0, 1}}) {
+    for (const std::vector<double>& q : {std::vector<double>{0, 0, 0, 0}, {NAN, 0, 0, 1}, {0, INFINITY, 0, 1}}) {
         solver.call("prepareR", q);
         EXPECT_EQ(reason(), "no orientation") << q[0];
     }
-    solver.call("prepareR", {0, 3, 0, 9});
-    const std::vector<double> scaled = solver.call("solve", shot);
-    ASSERT_EQ(scaled.size(), 4u);
-    EXPECT_NEAR(scaled[0], unit[0], 1e-12);
-    EXPECT_NEAR(scaled[1], unit[1], 1e-12);
+    // Any length names the rotation, one too long or short to square too.
+    for (const double scale : {10.0, 1e300, 1e-200}) {
+        solver.call("prepareR", {0, 0.3 * scale, 0, 0.9 * scale});
+        const std::vector<double> scaled = solver.call("solve", shot);
+        ASSERT_EQ(scaled.size(), 4u) << scale;
+        EXPECT_NEAR(scaled[0], unit[0], 1e-12) << scale;
+        EXPECT_NEAR(scaled[1], unit[1], 1e-12) << scale;
+    }
 }
