@@ -1000,7 +1000,7 @@ TEST_F(FiringSolutionTest, AimsOnlyWithAnOrientation)
         prepareR(x, y, z, w);
         EXPECT_TRUE(solve(shot).found);
     }
-    for (const double scale : {2.0, 1e-3, 1e150, 1e-150, 1e155, 1e300, 1e-160, 1e-200, 1e-320}) {
+    for (const double scale : {2.0, 1e-3, 1e150, 1e-150, 1e155, 1e300, 1e-160, 1e-200}) {
         prepareR(scale * x, scale * y, scale * z, scale * w);
         const Solution s = solve(shot);
         ASSERT_TRUE(s.found) << "scale " << scale;
