@@ -23,7 +23,8 @@ constexpr int shorterSteps = 16;
 // Looks into a suspected dip, at most.
 constexpr int dipLooks = 4;
 // Shots inside a bracket, at most; closing in stops where the bracket is
-// this narrow, s.
+// this narrow, s, or this fraction of its flight time where that is under
+// a second (a target a nanometre from the muzzle is met in a picosecond).
 constexpr int bracketShots = 24;
 constexpr double narrowestBracket = 1e-12;
 
@@ -74,7 +75,8 @@ void closeIn(SamplePolicy& policy, Sample below, Sample above)
 {
     Sample from = below.flown && below.excess < -above.excess ? below : above;
     Roughness roughness = Roughness::mayStayRough;
-    for (int i = 0; i < bracketShots && !policy.found.found && above.time - below.time > narrowestBracket; ++i) {
+    const double narrowest = narrowestBracket * std::min(1.0, above.time);
+    for (int i = 0; i < bracketShots && !policy.found.found && above.time - below.time > narrowest; ++i) {
         double next = from.time - from.time * from.excess / (from.excess + from.time * from.rate);
         if (!(next > below.time && next < above.time))
             next = 0.5 * (below.time + above.time);

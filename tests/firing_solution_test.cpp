@@ -952,7 +952,7 @@ TEST_F(FiringSolutionTest, ArgumentsThatDescribeNoShotAreBadInput)
 }
 
 // The oddities at the edges, each with its answer: a target a millimetre
-// from the muzzle is met at once, straight at it; a millimetre-wide gap
+// from the muzzle, or a femtometre, is met at once, straight at it; a millimetre-wide gap
 // that a 1 mm/s round could close only within the answer's tolerance is out
 // of reach, as the round falls away first, while straight below it gravity
 // brings the round there for real; speeds of 1e5 m/s and more are bad input.
@@ -963,6 +963,14 @@ TEST_F(FiringSolutionTest, AnswersTheOdditiesAtTheEdges)
     ASSERT_TRUE(near.found);
     EXPECT_NEAR(near.azimuth, 0, 1e-9);
     EXPECT_NEAR(near.flightTime, 0.001 / 850, 1e-9);
+    // Nearer still, to a femtometre: met at once, however short the flight
+    // (a bracket of a picosecond is no longer too narrow to close in on).
+    for (const double d : {1e-6, 1e-9, 1e-12, 1e-15}) {
+        const Solution tiny = solve({d, 0, 0, 0, 0, 0, 0, 0, 0, 0.0008, 850});
+        ASSERT_TRUE(tiny.found) << d << ": " << tiny.reason;
+        EXPECT_NEAR(tiny.azimuth, 0, 1e-9) << d;
+        EXPECT_NEAR(tiny.flightTime, d / 850, 1e-6 * d / 850) << d;
+    }
     EXPECT_EQ(solve({0.001, 0, 0, 0, 0, 0, 0, 0, 0, 0.0, 0.001}).reason, "out of reach");
     // Below: 0.001 = 0.001 t + g t^2 / 2.
     const Solution below = solve({0, -0.001, 0, 0, 0, 0, 0, 0, 0, 0.0, 0.001});
