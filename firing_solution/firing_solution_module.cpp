@@ -122,8 +122,8 @@ bool namesTrack(lua_State* L)
 // track(id, t, x, y, z [, sigma]) -> x, y, z, vx, vy, vz, ax, ay, az, span,
 // or nil and a reason: one observed position of target `id` at time t (s),
 // world axes (m), with standard error sigma per axis (m; absent reads as
-// 0, exact). Returns the estimate at t and the seconds of samples it rests
-// on.
+// 0, exact). Returns the estimate at t and the seconds since the track's
+// first sample, at most the memory.
 int track(lua_State* L)
 {
     const double id = lua_tonumber(L, 1), time = lua_tonumber(L, 2), sigma = lua_tonumber(L, 6);

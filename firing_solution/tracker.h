@@ -20,7 +20,7 @@
 
 struct TrackEstimate {
     Vector3 position, velocity, acceleration; // world axes, m, m/s, m/s^2
-    double span;                              // s of samples the estimate rests on
+    double span;                              // s since the track's first sample, at most trackMemory
 };
 
 // The covariance shared by the three axes: position, velocity and
