@@ -31,6 +31,14 @@ for row in "scripts/run-example:extra" "scripts/run-tests:extra" \
   [ $rc -eq 0 ] && [ "$out" = "$(basename "$script") $version" ] ||
     fail "$script --version exits $rc: '$out', wanted '$(basename "$script") $version'"
 done
+# The accuracy page's maker: help and the version anywhere, a second
+# folder refused.
+out=$("$root/sight_tuning/make-accuracy-doc" x --version 2>/dev/null); rc=$?
+[ $rc -eq 0 ] && [ "$out" = "make-accuracy-doc $version" ] || fail "make-accuracy-doc --version exits $rc: '$out'"
+out=$("$root/sight_tuning/make-accuracy-doc" x --help 2>/dev/null); rc=$?
+[ $rc -eq 0 ] && grep -q "^Usage: sight_tuning/make-accuracy-doc" <<<"$out" || fail "make-accuracy-doc --help exits $rc"
+err=$("$root/sight_tuning/make-accuracy-doc" a b 2>&1 >/dev/null); rc=$?
+[ $rc -eq 2 ] && grep -qF "'b'" <<<"$err" || fail "make-accuracy-doc a b exits $rc: $err"
 # script, then arguments it would take, then one too many
 # (a scratch folder for the build, should one be made by mistake)
 scratch=$(mktemp -d)
