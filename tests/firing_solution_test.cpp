@@ -278,8 +278,10 @@ TEST_F(FiringSolutionTest, HitsSlowChasesAndLongFlights)
              for (;;) {
                  const double azimuth = 360 * uniform(random);
                  const Vec3 away = aimDirection({azimuth, 0});
-                 const Vec3 shooter = (-(50 + 200 * uniform(random))) * away + Vec3{0, -50 * uniform(random), 0};
-                 const Vec3 target = (100 + 200 * uniform(random)) * away + randomVector(random, 50);
+                 const double drop = -50 * uniform(random), back = 50 + 200 * uniform(random);
+                 const Vec3 shooter = (-back) * away + Vec3{0, drop, 0};
+                 const Vec3 aside = randomVector(random, 50);
+                 const Vec3 target = (100 + 200 * uniform(random)) * away + aside;
                  const double elevation = -(1 + 56 * uniform(random)), time = 2.6 + 7.3 * uniform(random);
                  const double k = 0.0003 + 0.002 * uniform(random), v0 = 50 + 300 * uniform(random);
                  // Most draws start too far: a coarse flight turns them away first.
@@ -295,8 +297,10 @@ TEST_F(FiringSolutionTest, HitsSlowChasesAndLongFlights)
         {"a long flight with little or no drag", 50,
          [&] {
              const double k = uniform(random) < 0.3 ? 0.0 : 2e-4 * uniform(random);
-             return backwardsFrom(150 * uniform(random) - 75, 360 * uniform(random), 24.5 + 5.5 * uniform(random), k,
-                                  300 + 900 * uniform(random), randomVector(random, 250), randomVector(random, 300));
+             const Vec3 target = randomVector(random, 300), shooter = randomVector(random, 250);
+             const double v0 = 300 + 900 * uniform(random), time = 24.5 + 5.5 * uniform(random);
+             const double azimuth = 360 * uniform(random), elevation = 150 * uniform(random) - 75;
+             return backwardsFrom(elevation, azimuth, time, k, v0, shooter, target);
          }},
     };
     prepareR(0, 0, 0, 1);
@@ -333,24 +337,39 @@ TEST_F(FiringSolutionTest, HitsManoeuvringTargetsInTheWind)
     const std::vector<Kind> kinds{
         {"a steady turn",
          [&] {
-             const Vec3 u = (100 + 200 * uniform(random)) * unit();
+             const Vec3 heading = unit();
+             const Vec3 u = (100 + 200 * uniform(random)) * heading;
              const Vec3 a = across(u, unit());
              return std::make_pair(u, (9 * 9.81 * uniform(random) / norm(a)) * a);
          }},
         {"a turn while the speed changes",
          [&] {
-             const Vec3 u = (100 + 200 * uniform(random)) * unit();
+             const Vec3 heading = unit();
+             const Vec3 u = (100 + 200 * uniform(random)) * heading;
              const Vec3 a = across(u, unit());
-             return std::make_pair(u, (9 * 9.81 * uniform(random) / norm(a)) * a +
-                                          ((40 * uniform(random) - 20) / norm(u)) * u);
+             const double speedRate = 40 * uniform(random) - 20, load = 9 * 9.81 * uniform(random);
+             return std::make_pair(u, (load / norm(a)) * a + (speedRate / norm(u)) * u);
          }},
-        {"a straight acceleration", [&] { return std::make_pair((300 * uniform(random)) * unit(), (30 * uniform(random)) * unit()); }},
+        {"a straight acceleration",
+         [&] {
+             const Vec3 pushed = unit();
+             const double push = 30 * uniform(random);
+             const Vec3 heading = unit();
+             return std::make_pair((300 * uniform(random)) * heading, push * pushed);
+         }},
         {"a target slowing to a stop",
          [&] {
-             const Vec3 u = (1 + 20 * uniform(random)) * unit();
-             return std::make_pair(u, (-(5 + 20 * uniform(random)) / norm(u)) * u + (5 * uniform(random)) * across(u, unit()));
+             const Vec3 heading = unit();
+             const Vec3 u = (1 + 20 * uniform(random)) * heading;
+             const Vec3 sideways = across(u, unit());
+             const double turn = 5 * uniform(random), slowing = 5 + 20 * uniform(random);
+             return std::make_pair(u, (-slowing / norm(u)) * u + turn * sideways);
          }},
-        {"a target from rest", [&] { return std::make_pair(Vec3{0, 0, 0}, (60 * uniform(random)) * unit()); }},
+        {"a target from rest",
+         [&] {
+             const Vec3 pushed = unit();
+             return std::make_pair(Vec3{0, 0, 0}, (60 * uniform(random)) * pushed);
+         }},
     };
     prepareR(0, 0, 0, 1);
     for (const Kind& kind : kinds) {

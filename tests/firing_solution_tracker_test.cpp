@@ -75,7 +75,8 @@ Vec3 randomUnit(std::mt19937_64& random)
 TruePath turningTarget(std::mt19937_64& random, double g, double seconds)
 {
     std::uniform_real_distribution<double> uniform;
-    const Vec3 velocity = (100 + 200 * uniform(random)) * randomUnit(random);
+    const Vec3 heading = randomUnit(random);
+    const Vec3 velocity = (100 + 200 * uniform(random)) * heading;
     Vec3 across = randomUnit(random);
     across = across - (dot(across, velocity) / dot(velocity, velocity)) * velocity;
     const Vec3 acceleration = (g * 9.81 * uniform(random) / norm(across)) * across;
