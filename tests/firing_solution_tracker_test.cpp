@@ -220,9 +220,10 @@ TEST_F(TrackerTest, AimsHitTurningTargetsFromTheirSampledPositions)
         EXPECT_LE(percentile(misses, 0.5), scenario.median) << scenario.name;
         EXPECT_LE(worst, scenario.worst) << scenario.name;
         EXPECT_LE(longest, 3.0) << scenario.name;
-        std::printf("%s: median miss %.3g m, %s %.3g m; a straight lead's median miss %.3g m\n", scenario.name,
-                    percentile(misses, 0.5), scenario.feed.sigma > 0 ? "90th percentile" : "worst", worst,
-                    percentile(straightMisses, 0.5));
+        // The line check_tracker_table.sh makes the API page's table from.
+        std::printf("%s, %g s into the turn: median miss %.3g m, %s %.3g m; a straight lead's median miss %.3g m\n",
+                    scenario.name, scenario.into, percentile(misses, 0.5),
+                    scenario.feed.sigma > 0 ? "90th percentile" : "worst", worst, percentile(straightMisses, 0.5));
     }
 }
 
