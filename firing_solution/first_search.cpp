@@ -108,7 +108,7 @@ Intercept findIntercept(const Engagement& e)
     // Below 0 already at the opening, where the bound is tight: the
     // intercept is between the last time the bound held the target beyond
     // it and the opening.
-    Sample previous = provedAbove(std::min(window.provedUntil, opens));
+    Sample previous = provedAbove(window.provedUntil);
     int halvings = 0;
     for (int i = 0; i < searchSamples && s.outcome == Outcome::sampled && !policy.found.found; ++i) {
         if (!(s.sample.excess > 0)) {
@@ -144,7 +144,7 @@ Intercept findIntercept(const Engagement& e)
                 break;
             if (later.opens > now.time) {
                 // Too far on for the launch now to predict the launch then.
-                previous = provedAbove(std::max(later.provedUntil, now.time));
+                previous = provedAbove(later.provedUntil);
                 s = policy.at(later.opens, flatFireLaunch(e, later.opens));
                 continue;
             }

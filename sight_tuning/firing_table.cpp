@@ -3,9 +3,7 @@
 #include "decimal_number.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <cmath>
-#include <cstdlib>
 #include <sstream>
 
 namespace {
