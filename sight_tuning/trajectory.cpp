@@ -12,8 +12,6 @@ Vec3 acceleration(const Ballistics& b, Vec3 velocity)
     return drag - Vec3{0.0, b.gravity, 0.0};
 }
 
-Vec3 cross(Vec3 a, Vec3 b) { return {a.x2 * b.x3 - a.x3 * b.x2, a.x3 * b.x1 - a.x1 * b.x3, a.x1 * b.x2 - a.x2 * b.x1}; }
-
 // The manoeuvre as a differential equation: dv/dt = rate v/|v| + w x v,
 // with the speed's rate and the turn's angular velocity w fixed at t = 0.
 struct Manoeuvre {

@@ -42,10 +42,9 @@ struct Across {
 Across acrossOf(Vec3 d)
 {
     const Vec3 helper = std::fabs(d.x2) < 0.9 ? Vec3{0, 1, 0} : Vec3{1, 0, 0};
-    const Vec3 c{helper.x2 * d.x3 - helper.x3 * d.x2, helper.x3 * d.x1 - helper.x1 * d.x3,
-                 helper.x1 * d.x2 - helper.x2 * d.x1};
+    const Vec3 c = cross(helper, d);
     const Vec3 u = (1 / norm(c)) * c;
-    return {u, {d.x2 * u.x3 - d.x3 * u.x2, d.x3 * u.x1 - d.x1 * u.x3, d.x1 * u.x2 - d.x2 * u.x1}};
+    return {u, cross(d, u)};
 }
 
 // The aim `d` turned by a about u and b about w (to first order), unit.
@@ -182,8 +181,7 @@ double angleBetween(const AimAngles& a, const AimAngles& b)
 {
     const Vec3 u = aimDirection(a), v = aimDirection(b);
     // atan2 of the cross and dot products keeps small angles exact.
-    const Vec3 cross{u.x2 * v.x3 - u.x3 * v.x2, u.x3 * v.x1 - u.x1 * v.x3, u.x1 * v.x2 - u.x2 * v.x1};
-    return std::atan2(norm(cross), dot(u, v));
+    return std::atan2(norm(cross(u, v)), dot(u, v));
 }
 
 ClosestApproach fire(const Gun& gun, const AimAngles& aim, const Target& target, const BodyFrame& frame)
