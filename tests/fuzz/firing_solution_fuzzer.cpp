@@ -88,11 +88,6 @@ bool checkEstimate(int results)
     return true;
 }
 
-Vec3 cross(Vec3 a, Vec3 b)
-{
-    return {a.x2 * b.x3 - a.x3 * b.x2, a.x3 * b.x1 - a.x1 * b.x3, a.x1 * b.x2 - a.x2 * b.x1};
-}
-
 Vec3 unit(Vec3 v)
 {
     return (1 / norm(v)) * v;
