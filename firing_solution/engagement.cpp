@@ -9,17 +9,26 @@ Engagement engagementOf(Vector3 target, Vector3 targetVelocity, Vector3 targetAc
             .targetVelocity = targetVelocity,
             .targetAcceleration = targetAcceleration,
             .shooterVelocity = shooterVelocity,
-            .dragCoefficient = dragCoefficient,
+            .drag = constantDrag(dragCoefficient),
             .muzzleSpeed = muzzleSpeed,
             .wind = wind,
             .path = manoeuvreOf(targetVelocity, targetAcceleration)};
 }
 
+Engagement engagementOf(Vector3 target, Vector3 targetVelocity, Vector3 targetAcceleration, Vector3 shooterVelocity,
+                        const Round& round, Air air, double muzzleSpeed, Vector3 wind)
+{
+    Engagement e = engagementOf(target, targetVelocity, targetAcceleration, shooterVelocity, 0.0, muzzleSpeed, wind);
+    const double launchSpeed = muzzleSpeed + length(shooterVelocityInAir(e));
+    e.drag = roundDrag(round, air, muzzleSpeed, launchSpeed, wind.v2);
+    return e;
+}
+
 bool describesShot(const Engagement& e, Vector3 offset)
 {
     return finite(e.target) && finite(e.targetVelocity) && finite(e.targetAcceleration) &&
-           finite(e.shooterVelocity) && finite(e.wind) && finite(offset) && std::isfinite(e.dragCoefficient) &&
-           e.dragCoefficient >= 0 && e.muzzleSpeed > 0 && e.muzzleSpeed < fastestSpeed &&
+           finite(e.shooterVelocity) && finite(e.wind) && finite(offset) && std::isfinite(e.drag.k) &&
+           e.drag.k >= 0 && e.muzzleSpeed > 0 && e.muzzleSpeed < fastestSpeed &&
            length(e.targetVelocity) < fastestSpeed && length(e.targetAcceleration) < fastestAcceleration &&
            length(e.shooterVelocity) < fastestSpeed && length(e.wind) < fastestSpeed && length(e.target) > 0;
 }

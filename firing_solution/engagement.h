@@ -1,7 +1,8 @@
 // What solve is asked: a target in its steady manoeuvre, a moving shooter,
 // a gun, the wind; and the one test of whether that describes a shot.
 //
-// The round flies through the air: dv/dt = -k |v - W| (v - W) - g e2. In
+// The round flies through the air: dv/dt = -k |v - W| (v - W) - g e2, or
+// a named round's law with its drag by height and Mach number (round.h). In
 // axes that move with the air the flight is the still air's, launched at
 // the shooter's velocity through the air, and the target moves at its own
 // less the wind's; so the search works in those axes throughout.
@@ -10,6 +11,7 @@
 #include "aiming/constants.h"
 #include "aiming/vectors.h"
 #include "manoeuvre.h"
+#include "round.h"
 #include "rules.h"
 
 struct Engagement {
@@ -17,7 +19,7 @@ struct Engagement {
     Vector3 targetVelocity;     // over the ground, world axes, m/s
     Vector3 targetAcceleration; // world axes, m/s^2
     Vector3 shooterVelocity;    // over the ground, world axes, m/s; the round leaves at this plus muzzleSpeed along the barrel
-    double dragCoefficient;     // k, 1/m
+    DragLaw drag;               // the constant k's, or a named round's
     double muzzleSpeed;         // v0, m/s
     Vector3 wind;               // the air's velocity, world axes, m/s
     Manoeuvre path;             // the target's, from targetVelocity and targetAcceleration
@@ -25,8 +27,12 @@ struct Engagement {
 
 Engagement engagementOf(Vector3 target, Vector3 targetVelocity, Vector3 targetAcceleration, Vector3 shooterVelocity,
                         double dragCoefficient, double muzzleSpeed, Vector3 wind);
+// The same for a named round in `air`.
+Engagement engagementOf(Vector3 target, Vector3 targetVelocity, Vector3 targetAcceleration, Vector3 shooterVelocity,
+                        const Round& round, Air air, double muzzleSpeed, Vector3 wind);
 
-// Finite values, a drag coefficient of 0 or more, a muzzle speed above 0,
+// Finite values, a drag coefficient of 0 or more (a named round's at the
+// muzzle), a muzzle speed above 0,
 // speeds below fastestSpeed, an acceleration below fastestAcceleration and
 // a target away from the muzzle: an engagement that describes a shot,
 // aimed with a finite offset.

@@ -1,6 +1,7 @@
 // The Lua module "FiringSolution": prepareR sets the sight's orientation,
-// setWind the air's velocity, solve aims the barrel where the round meets
-// the target; track, predict and forget keep the tracks of targets from
+// setWind the air's velocity, setRound names a round and setAir the air
+// it flies through, solve aims the barrel where the round meets the
+// target; track, predict and forget keep the tracks of targets from
 // their positions, and aim solves against a track's estimate.
 #include "aim_history.h"
 #include "aiming/aiming_solutions.h"
@@ -8,12 +9,14 @@
 #include "common/lua_module_export.h"
 #include "common/module_version.h"
 #include "first_search.h"
+#include "lua_round.h"
 #include "orientation.h"
 #include "restart.h"
 #include "tracker.h"
 
 #include <array>
 #include <cmath>
+#include <string>
 
 extern "C" {
 #include <lauxlib.h>
@@ -22,12 +25,22 @@ extern "C" {
 
 namespace {
 
+// A round's name and the round.
+struct NamedRound {
+    std::string name;
+    Round round;
+};
+
 // The module's state, shared by every Lua state of the process: no
 // orientation until the first prepareR, still air until the first setWind,
-// no tracks until the first track; beside each track, in its slot, the
-// last aims at it, for the next to start from.
+// no rounds named until the first setRound, the standard day at sea level
+// until the first setAir, no tracks until the first track; beside each
+// track, in its slot, the last aims at it, for the next to start from.
 Orientation orientation{};
 Vector3 wind{0, 0, 0};
+std::array<NamedRound, roundCount> rounds{};
+int roundsNamed = 0;
+Air air{0, 0};
 Tracker tracker{};
 std::array<AimHistory, trackCount> aimHistories{};
 
@@ -36,6 +49,7 @@ constexpr const char* badInput = "bad input";
 constexpr const char* outOfReach = "out of reach";
 constexpr const char* noOrientation = "no orientation";
 constexpr const char* noTrack = "no track";
+constexpr const char* unknownRound = "unknown round";
 
 int noSolution(lua_State* L, const char* reason)
 {
@@ -56,6 +70,80 @@ int setWind(lua_State* L)
 {
     wind = toVector3(L, 1);
     return 0;
+}
+
+// A round's name: a non-empty string that Lua does not read as a number.
+bool namesRound(lua_State* L, int index)
+{
+    return lua_type(L, index) == LUA_TSTRING && lua_objlen(L, index) > 0 && !lua_isnumber(L, index);
+}
+
+NamedRound* roundNamed(lua_State* L, int index)
+{
+    const char* name = lua_tostring(L, index);
+    for (int i = 0; i < roundsNamed; ++i)
+        if (rounds[i].name == name)
+            return &rounds[i];
+    return nullptr;
+}
+
+// setRound(name, round) -> true, or nil and a reason: names a round (a
+// table of mass, kg, calibre, m, drag, "G1", "G7" or {{mach, cd}, ...},
+// and formFactor, default 1); a name set again replaces its round.
+int setRound(lua_State* L)
+{
+    if (!namesRound(L, 1))
+        return noSolution(L, "bad round name");
+    Round round{};
+    if (const char* reason = readRound(L, 2, round))
+        return noSolution(L, reason);
+    NamedRound* named = roundNamed(L, 1);
+    if (!named) {
+        if (roundsNamed == roundCount)
+            return noSolution(L, "too many rounds");
+        named = &rounds[roundsNamed++];
+        named->name = lua_tostring(L, 1);
+    }
+    named->round = round;
+    lua_pushboolean(L, 1);
+    return 1;
+}
+
+// setAir(altitude [, temperatureOffset]) -> true, or nil and a reason: the
+// shooter's altitude above sea level (m) and the day's temperature offset
+// from the standard day (K), for every later solve and aim with a named
+// round.
+int setAir(lua_State* L)
+{
+    const Air next{lua_tonumber(L, 1), lua_isnoneornil(L, 2) ? 0.0 : lua_tonumber(L, 2)};
+    if (!lua_isnumber(L, 1) || !(lua_isnoneornil(L, 2) || lua_isnumber(L, 2)) || !describesAir(next))
+        return noSolution(L, "bad air");
+    air = next;
+    lua_pushboolean(L, 1);
+    return 1;
+}
+
+// The engagement of solve and aim: their drag argument at `dragAt` is a
+// number, k, or a round's name; null where no round has that name.
+struct Asked {
+    Engagement engagement;
+    bool known;
+};
+
+Asked engagementAsked(lua_State* L, Vector3 target, Vector3 targetVelocity, Vector3 targetAcceleration,
+                      Vector3 shooterVelocity, int dragAt)
+{
+    const double muzzleSpeed = lua_tonumber(L, dragAt + 1);
+    if (lua_type(L, dragAt) != LUA_TSTRING || lua_isnumber(L, dragAt))
+        return {engagementOf(target, targetVelocity, targetAcceleration, shooterVelocity, lua_tonumber(L, dragAt),
+                             muzzleSpeed, wind),
+                true};
+    const NamedRound* named = roundNamed(L, dragAt);
+    if (!named)
+        return {{}, false};
+    return {engagementOf(target, targetVelocity, targetAcceleration, shooterVelocity, named->round, air, muzzleSpeed,
+                         wind),
+            true};
 }
 
 // The firing solution's four results, or nil and a reason; where a track's
@@ -89,16 +177,16 @@ int firingSolution(lua_State* L, const Engagement& engagement, Vector3 offset, A
 // solve(p1, p2, p3, u1, u2, u3, o1, o2, o3, k, v0 [, w1, w2, w3 [, a1, a2, a3]])
 //   -> azimuth, elevation, range, flightTime, or nil and a reason:
 // target position (m) and velocity (m/s) in world axes, offset in body axes
-// (m), drag coefficient (1/m), muzzle speed (m/s), shooter velocity in world
-// axes (m/s), target acceleration in world axes (m/s^2). The offset is
-// added to the aim point at the intercept's distance along the barrel, in
-// body axes.
+// (m), drag coefficient (1/m) or a round's name, muzzle speed (m/s),
+// shooter velocity in world axes (m/s), target acceleration in world axes
+// (m/s^2). The offset is added to the aim point at the intercept's
+// distance along the barrel, in body axes.
 int solve(lua_State* L)
 {
-    return firingSolution(L,
-                          engagementOf(toVector3(L, 1), toVector3(L, 4), toVector3(L, 15), toVector3(L, 12),
-                                       lua_tonumber(L, 10), lua_tonumber(L, 11), wind),
-                          toVector3(L, 7));
+    const Asked asked = engagementAsked(L, toVector3(L, 1), toVector3(L, 4), toVector3(L, 15), toVector3(L, 12), 10);
+    if (!asked.known)
+        return noSolution(L, unknownRound);
+    return firingSolution(L, asked.engagement, toVector3(L, 7));
 }
 
 int pushEstimate(lua_State* L, const TrackEstimate& e)
@@ -168,7 +256,8 @@ int forgetTrack(lua_State* L)
     return 0;
 }
 
-// aim(id, t, s1, s2, s3, o1, o2, o3, k, v0 [, w1, w2, w3]) -> as solve: the
+// aim(id, t, s1, s2, s3, o1, o2, o3, k, v0 [, w1, w2, w3]) -> as solve (k a
+// drag coefficient or a round's name): the
 // firing solution against track `id`'s estimate at t (position, velocity
 // and acceleration), from a shooter at world position s (m) moving at w
 // (m/s); range is the distance to the estimated position. It starts from
@@ -183,15 +272,17 @@ int aim(lua_State* L)
     if (!t)
         return noSolution(L, noTrack);
     const TrackEstimate e = predicted(*t, time);
-    return firingSolution(L,
-                          engagementOf(e.position - shooter, e.velocity, e.acceleration, toVector3(L, 11),
-                                       lua_tonumber(L, 9), lua_tonumber(L, 10), wind),
-                          toVector3(L, 6), &aimHistories[slotOf(tracker, *t)], time);
+    const Asked asked = engagementAsked(L, e.position - shooter, e.velocity, e.acceleration, toVector3(L, 11), 9);
+    if (!asked.known)
+        return noSolution(L, unknownRound);
+    return firingSolution(L, asked.engagement, toVector3(L, 6), &aimHistories[slotOf(tracker, *t)], time);
 }
 
 const luaL_Reg firingSolutionFunctions[] = {
     {"prepareR", prepareR},
     {"setWind", setWind},
+    {"setRound", setRound},
+    {"setAir", setAir},
     {"solve", solve},
     {"track", track},
     {"predict", predict},

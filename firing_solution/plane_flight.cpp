@@ -50,32 +50,130 @@ double speedOf(const Point& round)
     return std::sqrt(squares[0] + squares[1]);
 }
 
-// A fixed fraction of the faster of the two time scales, 1/(k|v|) (drag)
-// and |v|/g (gravity), at the round's speed.
-double stepFor(double k, double speed, double steps)
+// The two drag laws as the flight's equations read them: the rate the drag
+// slows the round at per unit velocity, 1/s, with its derivatives by speed
+// and height. The constant law's depends on the speed alone.
+struct ConstantLaw {
+    static constexpr bool byHeight = false;
+    double k;
+    DragRate at(double, double, double speed) const { return {k * speed, k, 0.0, 0, 0, 0}; }
+    double stepBeforeKink(double h, const Point&, double) const { return h; }
+    double climb(const Point&) const { return 0.0; }
+};
+
+// A named round's: a reading of its table remembers its row for the next,
+// and the last reading for the next step's length.
+struct RoundLaw {
+    static constexpr bool byHeight = true;
+    const DragLaw& law;
+    int row;
+    DragRate last;
+    double lastHeight; // above sea level, m
+    DragRate at(double time, double height, double speed)
+    {
+        last = roundDragRate(law, time, height, speed, row);
+        lastHeight = law.air.altitude + height + law.verticalWind * time;
+        return last;
+    }
+    double stepBeforeKink(double h, const Point& round, double speed) const;
+    // The round's rate of climb through the air's heights.
+    double climb(const Point& round) const { return round.velocity[1] + law.verticalWind; }
+};
+
+// The table's coefficient has a kink at each row, where a step of a fixed
+// order would lose its order (a G7 round's flight to 6 s is off by up to
+// 20 cm with the kinks inside its steps): a step that would carry the Mach
+// number past the next row ends there instead, as the Mach number's rate
+// and its change at the last reading (at the round's point) foresee it, a
+// hair past it. A row that close ahead (a step just short of it) is left
+// inside the step, which then ends at the row after it, or as it would.
+// Measured against the reference at 0.2 ms over 300 random flights of G1
+// and G7 rounds at 0 to 15 km, to 10 s: within 1.4 mm, 0.16 mm on average.
+constexpr double kinkOvershoot = 1e-4, nearestKink = 1e-4;
+
+double RoundLaw::stepBeforeKink(double h, const Point& round, double speed) const
 {
-    const double rate = k * speed + gravity / std::max(speed, slowestScaleSpeed);
+    const DragTable& t = *law.table;
+    const double vy = round.velocity[1];
+    // ds/dt along the velocity, and dM/dt = ds/dt / a + s d(1/a)/dh dh/dt.
+    const double speedRate = -last.rate * speed - gravity * vy / speed;
+    const double machRate = speedRate * last.slowness + speed * last.slownessRate * (vy + law.verticalWind);
+    const double m = last.mach;
+    // The rows ahead in the Mach number's direction, nearest first.
+    const int first = machRate < 0 ? (m > t.mach[t.rows - 1] ? t.rows - 1 : m > t.mach[0] ? row : -1)
+                                    : (m < t.mach[0] ? 0 : m < t.mach[t.rows - 1] ? row + 1 : t.rows);
+    // dM/dt changes, where drag slows the round, as the drag rate and its
+    // rate with speed have it: d2M/dt2 = -dM/dt (D + s dD/ds); the time to a
+    // row is the root of the quadratic (taken in the form that does not
+    // cancel).
+    const double machAcceleration = -machRate * (last.rate + last.bySpeed * speed);
+    const int direction = machRate < 0 ? -1 : 1;
+    for (int i = first; i >= 0 && i < t.rows; i += direction) {
+        const double gap = t.mach[i] - m;
+        const double discriminant = machRate * machRate + 2 * machAcceleration * gap;
+        if (!(discriminant >= 0))
+            break;
+        const double root = machRate + std::copysign(std::sqrt(discriminant), machRate);
+        const double until = 2 * gap / root * (1 + kinkOvershoot);
+        if (!(until < h))
+            break;
+        if (until > nearestKink * h) {
+            h = until;
+            break;
+        }
+    }
+    // So too where the atmosphere's layers meet, at 11 and 20 km, where the
+    // density's rate with height has a kink.
+    const double climbing = climb(round);
+    for (const double layer : layerBoundaries) {
+        const double until = (layer - lastHeight) / climbing * (1 + kinkOvershoot);
+        if (until > nearestKink * h && until < h)
+            h = until;
+    }
+    return h;
+}
+
+// A fixed fraction of the fastest of the time scales of drag and gravity,
+// at the round's speed and climb: gravity's |v|/g, and the drag's the
+// shorter of 1/D (D the drag rate) and that over which D itself changes
+// with the speed, the round slowing at about D |v|: D / (|v| |dD/ds|), a
+// tenth of the other near a round's transonic rise; and, in air that
+// thins with height, D / |dD/dh dh/dt|. Under the constant k the first two
+// are the same and the last is not there.
+double stepFor(const DragRate& drag, double speed, double climb, double steps)
+{
+    const double thinning = drag.rate > 0 ? std::fabs(drag.byHeight * climb) / drag.rate : 0.0;
+    const double rate = std::max(drag.rate, std::fabs(drag.bySpeed * speed)) + thinning +
+                        gravity / std::max(speed, slowestScaleSpeed);
     return 1.0 / (steps * rate);
 }
 
 // The rates of the round, at `speed`, and of each sensitivity d, whose
-// velocity part changes as the drag's derivative along it:
-// -k (|v| dv + (v.dv)/|v| v).
+// velocity part changes as the drag's derivative along it: for a drag rate
+// D(s, y), -(D dv + (dD/ds (v.dv)/|v| + dD/dy dy) v); and the drag rate.
 template <std::size_t N>
-Points<N> rates(double k, const Points<N>& s, double speed)
+struct Rates {
+    Points<N> d;
+    DragRate drag;
+};
+
+template <std::size_t N, typename Law>
+[[gnu::always_inline]] inline Rates<N> rates(Law& law, double time, const Points<N>& s, double speed)
 {
     const Point& r = s[0];
-    const double drag = k * speed;
+    const DragRate drag = law.at(time, r.position[1], speed);
     Points<N> d;
-    d[0] = {r.velocity, -drag * r.velocity - Pair{0, gravity}};
-    const double kOverSpeed = speed > 0 ? k / speed : 0.0;
+    d[0] = {r.velocity, -drag.rate * r.velocity - Pair{0, gravity}};
+    const double bySpeedOverSpeed = speed > 0 ? drag.bySpeed / speed : 0.0;
     for (std::size_t i = 1; i < N; ++i) {
         const Point& p = s[i];
         const Pair products = r.velocity * p.velocity;
-        const double along = kOverSpeed * (products[0] + products[1]);
-        d[i] = {p.velocity, -drag * p.velocity - along * r.velocity};
+        double along = bySpeedOverSpeed * (products[0] + products[1]);
+        if constexpr (Law::byHeight)
+            along = along + drag.byHeight * p.position[1];
+        d[i] = {p.velocity, -drag.rate * p.velocity - along * r.velocity};
     }
-    return d;
+    return {d, drag};
 }
 
 // Dormand and Prince's pair of orders 5 and 4, its fifth-order solution
@@ -88,6 +186,8 @@ constexpr std::array<double, 3> a4{44.0 / 45, -56.0 / 15, 32.0 / 9};
 constexpr std::array<double, 4> a5{19372.0 / 6561, -25360.0 / 2187, 64448.0 / 6561, -212.0 / 729};
 constexpr std::array<double, 5> a6{9017.0 / 3168, -355.0 / 33, 46732.0 / 5247, 49.0 / 176, -5103.0 / 18656};
 // The weights of the solution; the second stage's is 0.
+// The stages' times within the step.
+constexpr double c2 = 1.0 / 5, c3 = 3.0 / 10, c4 = 4.0 / 5, c5 = 8.0 / 9;
 constexpr std::array<double, 5> b{35.0 / 384, 500.0 / 1113, 125.0 / 192, -2187.0 / 6784, 11.0 / 84};
 
 // sum + w r.
@@ -114,58 +214,69 @@ template <std::size_t N, typename... Rates>
     return next;
 }
 
-template <std::size_t N>
-Points<N> rates(double k, const Points<N>& s)
+template <std::size_t N, typename Law>
+[[gnu::always_inline]] inline Points<N> rates(Law& law, double time, const Points<N>& s)
 {
-    return rates(k, s, speedOf(s[0]));
+    return rates(law, time, s, speedOf(s[0])).d;
 }
 
-// One step from `s`: the point at its end, and the speed the sixth stage
-// saw, at the step's end too, known before the step ends.
+// One step from `s`: the point at its end, and the speed and drag rate the
+// sixth stage saw, at the step's end too, known before the step ends.
 template <std::size_t N>
 struct Step {
     Points<N> next;
     double endSpeed;
+    DragRate endDrag;
 };
 
 // Inlined into the flight's loop, so that the point does not go through
 // memory from step to step.
-template <std::size_t N>
-[[gnu::always_inline]] inline Step<N> dormandPrinceStep(double k, const Points<N>& s, double h)
+template <std::size_t N, typename Law>
+[[gnu::always_inline]] inline Step<N> dormandPrinceStep(Law& law, double t, const Points<N>& s, double h)
 {
-    const Points<N> d1 = rates(k, s);
-    const Points<N> d2 = rates(k, advanced(s, h, a2, d1));
-    const Points<N> d3 = rates(k, advanced(s, h, a3, d1, d2));
-    const Points<N> d4 = rates(k, advanced(s, h, a4, d1, d2, d3));
-    const Points<N> d5 = rates(k, advanced(s, h, a5, d1, d2, d3, d4));
+    const Points<N> d1 = rates(law, t, s);
+    const Points<N> d2 = rates(law, t + h * c2, advanced(s, h, a2, d1));
+    const Points<N> d3 = rates(law, t + h * c3, advanced(s, h, a3, d1, d2));
+    const Points<N> d4 = rates(law, t + h * c4, advanced(s, h, a4, d1, d2, d3));
+    const Points<N> d5 = rates(law, t + h * c5, advanced(s, h, a5, d1, d2, d3, d4));
     const Points<N> end = advanced(s, h, a6, d1, d2, d3, d4, d5);
     const double endSpeed = speedOf(end[0]);
-    const Points<N> d6 = rates(k, end, endSpeed);
-    return {advanced(s, h, b, d1, d3, d4, d5, d6), endSpeed};
+    const Rates<N> d6 = rates(law, t + h, end, endSpeed);
+    return {advanced(s, h, b, d1, d3, d4, d5, d6.d), endSpeed, d6.drag};
 }
 
 // The flight from `s` at time 0 to `time`; false when it takes too many
 // steps. Each step's length follows the speed the sixth stage of the step
 // before saw, which is known before that step ends, so that the length is
 // worked out while the step finishes.
-template <std::size_t N>
-bool flyTo(double k, Points<N>& s, double time, double steps = stepsPerTimeScale)
+template <std::size_t N, typename Law>
+bool flyTo(Law law, Points<N>& s, double time, double steps)
 {
-    double t = 0, h = stepFor(k, speedOf(s[0]), steps);
+    const double speed = speedOf(s[0]);
+    double t = 0, h = law.stepBeforeKink(stepFor(law.at(0.0, 0.0, speed), speed, law.climb(s[0]), steps), s[0], speed);
     for (int i = 0; i < maxSteps; ++i) {
         const double remaining = time - t;
         // The last step lands on `time`; one that would leave a sliver
         // takes it in.
         if (!(1.25 * h < remaining)) {
-            s = dormandPrinceStep(k, s, remaining).next;
+            s = dormandPrinceStep(law, t, s, remaining).next;
             return true;
         }
-        const Step<N> step = dormandPrinceStep(k, s, h);
+        const Step<N> step = dormandPrinceStep(law, t, s, h);
         s = step.next;
         t = t + h;
-        h = stepFor(k, step.endSpeed, steps);
+        h = law.stepBeforeKink(stepFor(step.endDrag, step.endSpeed, law.climb(s[0]), steps), s[0], step.endSpeed);
     }
     return false;
+}
+
+// The flight by its law.
+template <std::size_t N>
+bool flyTo(const DragLaw& drag, Points<N>& s, double time, double steps)
+{
+    if (drag.table)
+        return flyTo(RoundLaw{drag, 0, {}, 0.0}, s, time, steps);
+    return flyTo(ConstantLaw{drag.k}, s, time, steps);
 }
 
 // A point as the flights give it out.
@@ -176,16 +287,16 @@ PlanePoint planePoint(const Point& p)
 
 } // namespace
 
-FlightWithSensitivities flyWithSensitivities(double k, double vx0, double vy0, double time, Steps steps)
+FlightWithSensitivities flyWithSensitivities(const DragLaw& drag, double vx0, double vy0, double time, Steps steps)
 {
     Points<3> s{Point{Pair{0, 0}, Pair{vx0, vy0}}, Point{Pair{0, 0}, Pair{1, 0}}, Point{Pair{0, 0}, Pair{0, 1}}};
-    const bool flown = flyTo(k, s, time, steps == Steps::coarse ? coarseStepsPerTimeScale : stepsPerTimeScale);
+    const bool flown = flyTo(drag, s, time, steps == Steps::coarse ? coarseStepsPerTimeScale : stepsPerTimeScale);
     return {planePoint(s[0]), planePoint(s[1]), planePoint(s[2]), flown};
 }
 
-Flight fly(double k, double vx0, double vy0, double time)
+Flight fly(const DragLaw& drag, double vx0, double vy0, double time)
 {
     Points<1> s{Point{Pair{0, 0}, Pair{vx0, vy0}}};
-    const bool flown = flyTo(k, s, time);
+    const bool flown = flyTo(drag, s, time, stepsPerTimeScale);
     return {planePoint(s[0]), flown};
 }

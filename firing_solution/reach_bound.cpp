@@ -116,7 +116,11 @@ Reached stepTowardBound(double from, double acceleration, GapAt gapAt)
 // to maxFlightTime, within openingSteps steps toward where it opens.
 bool provedOutOfReach(const Engagement& e, double from)
 {
-    const double k = e.dragCoefficient;
+    // Its U never grows for the one drag coefficient k, not for one that
+    // varies above a least: a named round's flight goes without it.
+    if (e.drag.table)
+        return false;
+    const double k = e.drag.k;
     const Vector3 shooter = shooterVelocityInAir(e);
     const double terminal = k > 0 ? std::sqrt(gravity / k) : INFINITY;
     if (!std::isfinite(terminal) || k * (e.muzzleSpeed + length(shooter)) * maxFlightTime < negligibleBoundDrag)
@@ -143,7 +147,8 @@ bool provedOutOfReach(const Engagement& e, double from)
 
 ReachWindow reachWindow(const Engagement& e, double from)
 {
-    const double k = e.dragCoefficient;
+    // The least drag the flight can meet: the speed falls at least as fast.
+    const double k = e.drag.leastK;
     const Vector3 shooter = shooterVelocityInAir(e);
     const double S = e.muzzleSpeed + length(shooter);
     // The bound's speed at the longest flight, one end of its rate's range.

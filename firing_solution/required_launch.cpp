@@ -116,7 +116,6 @@ Corrected corrected(const Engagement& e, double time, Vector3 launch, Vector3 re
 
 RequiredLaunch requiredLaunch(const Engagement& e, double time, Vector3 launch, int flights, Steps steps)
 {
-    const double k = e.dragCoefficient;
     const TargetPoint target = targetPointAt(e, time);
     const Vector3 goal = target.position, goalVelocity = target.velocity;
     RequiredLaunch r = RequiredLaunch::unknown(time, launch);
@@ -127,7 +126,7 @@ RequiredLaunch requiredLaunch(const Engagement& e, double time, Vector3 launch, 
         // it is vertical).
         const Vector3 horizontal = horizontalToward(launch, goal);
         const double vx = dot(launch, horizontal);
-        const FlightWithSensitivities f = flyWithSensitivities(k, vx, launch.v2, time, steps);
+        const FlightWithSensitivities f = flyWithSensitivities(e.drag, vx, launch.v2, time, steps);
         const PlaneSensitivity inPlane{f.byHorizontal, f.byVertical};
         // A turn of the plane about the vertical moves the round by x/vx
         // per unit of sideways launch speed (by dx/dvx where vx is 0).
@@ -180,14 +179,15 @@ Shot shotAt(const Engagement& e, double time, Vector3 launch)
     const TargetPoint target = targetPointAt(e, time);
     const Vector3 goal = target.position;
     const Vector3 horizontal = horizontalToward(launch, goal);
-    const Flight f = fly(e.dragCoefficient, dot(launch, horizontal), launch.v2, time);
+    const Flight f = fly(e.drag, dot(launch, horizontal), launch.v2, time);
     return {f.round.x * horizontal + f.round.y * up - goal, f.round.vx * horizontal + f.round.vy * up, target.velocity,
             f.flown};
 }
 
 Vector3 flatFireLaunch(const Engagement& e, double time)
 {
-    const double k = e.dragCoefficient;
+    // A named round's drag taken as at the muzzle: a first guess.
+    const double k = e.drag.k;
     const Vector3 goal = targetAt(e, time);
     const double distance = length(goal);
     // Under drag alone the path after t at launch speed V is ln(1 + kVt)/k,

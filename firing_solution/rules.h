@@ -18,6 +18,9 @@ constexpr double fastestAcceleration = 1e4;
 // contact's, m.
 constexpr double farthestPosition = 1e8;
 
+// Rounds named at once: setRound names no more.
+constexpr int roundCount = 64;
+
 // Tracks at once; a new id when all are taken replaces the one fed least
 // recently.
 constexpr int trackCount = 64;

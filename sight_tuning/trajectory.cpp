@@ -1,14 +1,20 @@
 #include "trajectory.h"
 
+#include "standard_atmosphere.h"
+
 #include <algorithm>
 #include <cmath>
 
 namespace {
 
-Vec3 acceleration(const Ballistics& b, Vec3 velocity)
+constexpr double referencePi = 3.14159265358979323846;
+
+Vec3 acceleration(const Ballistics& b, Vec3 position, Vec3 velocity)
 {
     const Vec3 air = velocity - b.wind;
-    const Vec3 drag = (-b.dragCoefficient * norm(air)) * air;
+    const double speed = norm(air);
+    const double k = b.round ? roundDragCoefficient(*b.round, position.x2, speed) : b.dragCoefficient;
+    const Vec3 drag = (-k * speed) * air;
     return drag - Vec3{0.0, b.gravity, 0.0};
 }
 
@@ -134,18 +140,25 @@ TargetState targetAt(const Target& target, double time, double step)
     return s;
 }
 
+double roundDragCoefficient(const NamedRound& r, double height, double airSpeed)
+{
+    const AirState air = standardAtmosphere(r.altitude + height, r.temperatureOffset);
+    const double cd = r.formFactor * dragCoefficientAt(r.drag, airSpeed / air.soundSpeed);
+    return air.density * cd * referencePi * r.calibre * r.calibre / (8.0 * r.mass);
+}
+
 FlightState rk4Step(const Ballistics& b, const FlightState& s, double dt)
 {
-    const Vec3 k1v = acceleration(b, s.velocity);
+    const Vec3 k1v = acceleration(b, s.position, s.velocity);
     const Vec3 k1x = s.velocity;
     const Vec3 v2 = s.velocity + (dt / 2) * k1v;
-    const Vec3 k2v = acceleration(b, v2);
+    const Vec3 k2v = acceleration(b, s.position + (dt / 2) * k1x, v2);
     const Vec3 k2x = v2;
     const Vec3 v3 = s.velocity + (dt / 2) * k2v;
-    const Vec3 k3v = acceleration(b, v3);
+    const Vec3 k3v = acceleration(b, s.position + (dt / 2) * k2x, v3);
     const Vec3 k3x = v3;
     const Vec3 v4 = s.velocity + dt * k3v;
-    const Vec3 k4v = acceleration(b, v4);
+    const Vec3 k4v = acceleration(b, s.position + dt * k3x, v4);
     const Vec3 k4x = v4;
     return {s.time + dt, s.position + (dt / 6) * (k1x + 2.0 * k2x + 2.0 * k3x + k4x),
             s.velocity + (dt / 6) * (k1v + 2.0 * k2v + 2.0 * k3v + k4v)};

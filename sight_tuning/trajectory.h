@@ -1,10 +1,15 @@
 // The reference projectile: a point mass under quadratic drag through the
 // air, which moves at the wind W, and gravity,
 //   dv/dt = -k |v - W| (v - W) - g e2,
+// or, for a named round (mass m, calibre d, form factor i, drag table Cd)
+// in the standard atmosphere at the shooter's altitude,
+//   dv/dt = -rho(h) i Cd(M) pi d^2 / (8 m) |v - W| (v - W) - g e2,
+// h the altitude plus the round's height above the shooter, M = |v - W| / a(h),
 // integrated with classical Runge-Kutta (RK4) at a fixed step; and the
 // reference target, in a straight line or in its steady manoeuvre.
 #pragma once
 
+#include "drag_function.h"
 #include "vector3.h"
 
 #include <vector>
@@ -20,12 +25,26 @@ struct FlightState {
     Vec3 velocity;
 };
 
+struct NamedRound {
+    double mass;            // kg
+    double calibre;         // m
+    double formFactor;      // i
+    DragFunction drag;
+    double altitude;        // the shooter's, above sea level, m
+    double temperatureOffset; // the day's, from the standard day, K
+};
+
 struct Ballistics {
-    double dragCoefficient;             // k, 1/m
+    double dragCoefficient;             // k, 1/m, where `round` is null
     double gravity = standardGravity;   // m/s^2
     double step = referenceStepSeconds; // s
     Vec3 wind{0, 0, 0};                 // the air's velocity, m/s
+    const NamedRound* round = nullptr;  // a named round's law instead of k's
 };
+
+// The k of a named round at a height above the shooter and a speed through
+// the air: the drag's -dv/dt is k |v - W| (v - W) there.
+double roundDragCoefficient(const NamedRound& round, double height, double airSpeed);
 
 // One RK4 step of `dt` from `state`.
 FlightState rk4Step(const Ballistics& ballistics, const FlightState& state, double dt);

@@ -21,6 +21,13 @@ struct Solution {
     int resultCount;
 };
 
+// A string in place of the number at argument `at` (from 1): a round's
+// name for solve's or aim's drag.
+struct NameArgument {
+    const char* text = nullptr;
+    int at = 0;
+};
+
 class FiringSolutionTest : public ModuleTest {
 protected:
     FiringSolutionTest() : ModuleTest(FIRING_SOLUTION_MODULE, FIRING_SOLUTION_OPEN) {}
@@ -53,10 +60,10 @@ protected:
     // FiringSolution.solve(arguments...), called from Lua with these
     // numbers; or another function whose results are solve's.
     Solution solve(const std::vector<double>& arguments) { return solve("solve", arguments); }
-    Solution solve(const char* function, const std::vector<double>& arguments)
+    Solution solve(const char* function, const std::vector<double>& arguments, const NameArgument& name = {})
     {
         lua_State* L = state->L;
-        const int results = call(function, arguments, LUA_MULTRET);
+        const int results = call(function, arguments, LUA_MULTRET, name);
         Solution s{false, 0, 0, 0, 0, "", results};
         const int first = lua_gettop(L) - results + 1;
         if (results == 4) {
@@ -76,15 +83,19 @@ protected:
         return s;
     }
 
-    int call(const char* function, const std::vector<double>& arguments, int results)
+    int call(const char* function, const std::vector<double>& arguments, int results, const NameArgument& name = {})
     {
         lua_State* L = state->L;
         lua_settop(L, 0);
         lua_getglobal(L, "FiringSolution");
         lua_getfield(L, -1, function);
         lua_remove(L, 1);
-        for (double a : arguments)
-            lua_pushnumber(L, a);
+        for (std::size_t i = 0; i < arguments.size(); ++i) {
+            if (name.text && static_cast<int>(i) + 1 == name.at)
+                lua_pushstring(L, name.text);
+            else
+                lua_pushnumber(L, arguments[i]);
+        }
         if (lua_pcall(L, static_cast<int>(arguments.size()), results, 0) != 0) {
             ADD_FAILURE() << function << " raised " << lua_tostring(L, -1);
             lua_settop(L, 0);

@@ -1,0 +1,109 @@
+#include "atmosphere.h"
+
+#include <array>
+#include <cmath>
+
+namespace {
+
+constexpr double standardGravity = 9.80665; // g0, m/s^2
+constexpr double gasConstant = 287.05287;   // R, J/(kg K)
+constexpr double heatRatio = 1.4;
+
+struct Layer {
+    double base, temperature, pressure, lapse; // m, K, Pa, K/m
+};
+
+constexpr std::array<Layer, 3> layers{{
+    {0.0, 288.15, 101325.0, -0.0065},
+    {layerBoundaries[0], 216.65, 22632.06, 0.0},
+    {layerBoundaries[1], 216.65, 5474.889, 0.001},
+}};
+
+const Layer& layerAt(double height)
+{
+    return height < layers[1].base ? layers[0] : height < layers[2].base ? layers[1] : layers[2];
+}
+
+// The standard day's temperature and pressure at a height.
+struct Standard {
+    double temperature, pressure, lapse;
+};
+
+Standard standardAt(double height)
+{
+    const Layer& l = layerAt(height);
+    const double rise = height - l.base;
+    if (l.lapse == 0)
+        return {l.temperature, l.pressure * std::exp(-standardGravity * rise / (gasConstant * l.temperature)), 0.0};
+    const double t = l.temperature + l.lapse * rise;
+    return {t, l.pressure * std::pow(t / l.temperature, -standardGravity / (gasConstant * l.lapse)), l.lapse};
+}
+
+// The air from the standard pressure, its rate with height and the
+// temperature's, and the day's temperature.
+AirPoint airFrom(double pressure, double pressureRate, double temperature, double lapse)
+{
+    const double density = pressure / (gasConstant * temperature);
+    const double densityRate = (pressureRate - density * gasConstant * lapse) / (gasConstant * temperature);
+    const double slowness = 1.0 / std::sqrt(heatRatio * gasConstant * temperature);
+    return {density, densityRate, slowness, -0.5 * slowness * lapse / temperature};
+}
+
+// The points the pressure is read between: every 50 m from -3 km to
+// 80 km, so that 11 and 20 km (where the temperature's lapse changes) are
+// points.
+constexpr double firstPoint = -3000.0, pointSpacing = 50.0;
+constexpr int pointCount = 1661;
+
+struct PressurePoints {
+    std::array<double, pointCount> pressure, pressureRate, temperature;
+};
+
+PressurePoints tabulated()
+{
+    PressurePoints t{};
+    for (int i = 0; i < pointCount; ++i) {
+        const Standard s = standardAt(firstPoint + i * pointSpacing);
+        // dp/dh = -g0 rho = -g0 p / (R T) on the standard day.
+        t.pressure[i] = s.pressure;
+        t.pressureRate[i] = -standardGravity * s.pressure / (gasConstant * s.temperature);
+        t.temperature[i] = s.temperature;
+    }
+    return t;
+}
+
+const PressurePoints points = tabulated();
+
+} // namespace
+
+bool describesAir(Air air)
+{
+    return std::isfinite(air.altitude) && std::isfinite(air.temperatureOffset) && air.altitude >= lowestAltitude &&
+           air.altitude <= highestAltitude && std::fabs(air.temperatureOffset) <= largestTemperatureOffset;
+}
+
+AirPoint standardAirAt(double height, double temperatureOffset)
+{
+    const Standard s = standardAt(height);
+    const double rate = -standardGravity * s.pressure / (gasConstant * s.temperature);
+    return airFrom(s.pressure, rate, s.temperature + temperatureOffset, s.lapse);
+}
+
+AirPoint airAt(double height, double temperatureOffset)
+{
+    const double at = (height - firstPoint) / pointSpacing;
+    if (!(at >= 0 && at < pointCount - 1))
+        return standardAirAt(height, temperatureOffset);
+    const int i = static_cast<int>(at);
+    const double s = at - i, h = pointSpacing;
+    const double p0 = points.pressure[i], p1 = points.pressure[i + 1];
+    const double m0 = h * points.pressureRate[i], m1 = h * points.pressureRate[i + 1];
+    // Cubic Hermite: the value and, divided by the spacing, the slope.
+    const double s2 = s * s, s3 = s2 * s;
+    const double pressure = (2 * s3 - 3 * s2 + 1) * p0 + (s3 - 2 * s2 + s) * m0 + (3 * s2 - 2 * s3) * p1 + (s3 - s2) * m1;
+    const double pressureRate =
+        ((6 * s2 - 6 * s) * p0 + (3 * s2 - 4 * s + 1) * m0 + (6 * s - 6 * s2) * p1 + (3 * s2 - 2 * s) * m1) / h;
+    const double t0 = points.temperature[i], t1 = points.temperature[i + 1];
+    const double lapse = (t1 - t0) / h;
+    return airFrom(pressure, pressureRate, t0 + s * (t1 - t0) + temperatureOffset, lapse);
+}

@@ -1,0 +1,40 @@
+// The International Standard Atmosphere, with the day's temperature
+// offset: the air's density and speed of sound at a height above sea
+// level, and how each changes with the height.
+//
+// Three layers, each one's formula carried on past its ends:
+//   below 11 km    T = 288.15 - 0.0065 h, p = 101325 (T / 288.15)^(g0 / (R 0.0065))
+//   11 to 20 km    T = 216.65,            p = 22632.06 exp(-g0 (h - 11000) / (R 216.65))
+//   from 20 km     T = 216.65 + 0.001 (h - 20000), p = 5474.889 (T / 216.65)^(-g0 / (R 0.001))
+// The offset is added to T at that pressure; rho = p / (R T), a = sqrt(1.4 R T).
+#pragma once
+
+// Where the layers meet, m: the density's rate with height has a kink there.
+constexpr double layerBoundaries[] = {11000.0, 20000.0};
+
+// The shooter's air: its altitude above sea level, m, and the day's
+// temperature offset from the standard day, K.
+struct Air {
+    double altitude, temperatureOffset;
+};
+
+constexpr double lowestAltitude = -1000.0, highestAltitude = 30000.0; // m
+constexpr double largestTemperatureOffset = 60.0;                     // K
+
+// Whether an altitude and an offset are finite and within those limits.
+bool describesAir(Air air);
+
+// Density, kg/m^3, and its rate with height; the reciprocal of the speed
+// of sound, s/m, and its rate with height.
+struct AirPoint {
+    double density, densityRate, slowness, slownessRate;
+};
+
+// By the formulas above, directly.
+AirPoint standardAirAt(double height, double temperatureOffset);
+
+// The same to about 1e-11 of the density, for the flight's every stage:
+// the standard pressure read between points 50 m apart (cubic Hermite on
+// its values and slopes), the temperature, linear within each layer,
+// exactly. Directly beyond the points' span (below -3 km or above 80 km).
+AirPoint airAt(double height, double temperatureOffset);

@@ -1,0 +1,32 @@
+// A round's drag coefficient by its Mach number: a table of rows read by
+// linear interpolation between them, and held at the first and last row's
+// value beyond them. The standard G1 and G7 tables are compiled in.
+#pragma once
+
+#include <array>
+#include <string_view>
+
+constexpr int fewestTableRows = 2, mostTableRows = 256;
+
+struct DragTable {
+    int rows;
+    std::array<double, mostTableRows> mach, cd;
+};
+
+// The standard table of that name ("G1" or "G7"), or null.
+const DragTable* standardTable(std::string_view name);
+
+// Rows enough, Mach numbers from 0 up and strictly increasing, drag
+// coefficients of 0 or more, all finite.
+bool describesTable(const DragTable& t);
+
+// The smallest coefficient the table gives anywhere.
+double leastCoefficient(const DragTable& t);
+
+// The coefficient at `mach` and its rate with the Mach number (0 beyond
+// the ends). `row` is where the last reading was: the reading walks from
+// it, and leaves it at this one's row.
+struct DragReading {
+    double cd, slope;
+};
+DragReading dragAt(const DragTable& t, double mach, int& row);

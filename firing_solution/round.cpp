@@ -1,0 +1,87 @@
+#include "round.h"
+
+#include "aiming/constants.h"
+#include "rules.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+bool positive(double x)
+{
+    return std::isfinite(x) && x > 0;
+}
+
+double dragConstant(const Round& r)
+{
+    return r.formFactor * pi * r.calibre * r.calibre / (8.0 * r.mass);
+}
+
+// The highest the round can climb above the shooter's air, m. Rising, its
+// vertical speed u falls at least as du/dt = -k u^2 - g does for the least
+// k it meets below the height; so from the drag-free apex S^2 / (2 g) the
+// apex ln(1 + k S^2 / g) / (2 k) of the least k below the last bound
+// bounds it again, lower each time. The air rising at w lifts it w per
+// second of flight more.
+double highestClimb(const DragLaw& law, double leastCd, double launchSpeed)
+{
+    double apex = launchSpeed * launchSpeed / (2.0 * gravity);
+    for (int i = 0; i < 4; ++i) {
+        const double top = law.air.altitude + apex + std::max(law.verticalWind, 0.0) * maxFlightTime;
+        const double k = law.constant * standardAirAt(top, law.air.temperatureOffset).density * leastCd;
+        if (!(k > 0))
+            break;
+        apex = std::min(apex, std::log1p(k * launchSpeed * launchSpeed / gravity) / (2.0 * k));
+    }
+    return apex + std::max(law.verticalWind, 0.0) * maxFlightTime;
+}
+
+} // namespace
+
+bool describesRound(const Round& r)
+{
+    return positive(r.mass) && positive(r.calibre) && positive(r.formFactor) && positive(dragConstant(r)) &&
+           describesTable(r.table);
+}
+
+DragLaw constantDrag(double k)
+{
+    return {.k = k, .leastK = k, .table = nullptr, .constant = 0, .air = {0, 0}, .verticalWind = 0};
+}
+
+DragLaw roundDrag(const Round& r, Air air, double muzzleSpeed, double launchSpeed, double verticalWind)
+{
+    DragLaw law{.k = 0,
+                .leastK = 0,
+                .table = &r.table,
+                .constant = dragConstant(r),
+                .air = air,
+                .verticalWind = verticalWind};
+    const AirPoint muzzle = standardAirAt(air.altitude, air.temperatureOffset);
+    int row = 0;
+    law.k = law.constant * muzzle.density * dragAt(r.table, muzzleSpeed * muzzle.slowness, row).cd;
+    // The density falls with height, so the least drag is the least
+    // coefficient's at the highest the round climbs.
+    const double leastCd = leastCoefficient(r.table);
+    const double top = air.altitude + highestClimb(law, leastCd, launchSpeed);
+    law.leastK = law.constant * standardAirAt(top, air.temperatureOffset).density * leastCd;
+    if (!(law.leastK >= 0))
+        law.leastK = 0;
+    return law;
+}
+
+DragRate roundDragRate(const DragLaw& law, double time, double height, double speed, int& row)
+{
+    const AirPoint air = airAt(law.air.altitude + height + law.verticalWind * time, law.air.temperatureOffset);
+    const double mach = speed * air.slowness;
+    const DragReading d = dragAt(*law.table, mach, row);
+    const double perSpeed = law.constant * air.density;
+    // rate = c rho Cd(M) s, M = s / a.
+    return {.rate = perSpeed * d.cd * speed,
+            .bySpeed = perSpeed * (d.cd + mach * d.slope),
+            .byHeight = law.constant * speed * (air.densityRate * d.cd + air.density * d.slope * speed * air.slownessRate),
+            .mach = mach,
+            .slowness = air.slowness,
+            .slownessRate = air.slownessRate};
+}

@@ -1,0 +1,51 @@
+// A named round, as setRound describes it: its mass, calibre, form factor
+// and drag table; and the drag law a round flies by, the constant k's or a
+// named round's through the standard atmosphere:
+//   dv/dt = -rho(h) i Cd(M) pi d^2 / (8 m) |v - W| (v - W) - g e2,
+// h the altitude of the shooter's air plus the round's height above the
+// shooter, M = |v - W| / a(h).
+#pragma once
+
+#include "atmosphere.h"
+#include "drag_table.h"
+
+struct Round {
+    double mass;       // kg
+    double calibre;    // m
+    double formFactor; // i: the round's drag coefficient over the table's
+    DragTable table;
+};
+
+// Finite, positive mass, calibre and form factor, and a table that
+// describes one.
+bool describesRound(const Round& r);
+
+// The drag a flight meets. For the constant law `table` is null and `k` is
+// the law's; for a named round `k` is the drag coefficient (1/m) at the
+// muzzle's air and speed, and `leastK` for both the least a flight can
+// meet up to its longest: a flight's speed falls at least as under it, so
+// that the reach bound holds.
+struct DragLaw {
+    double k, leastK;
+    const DragTable* table;
+    double constant; // i pi d^2 / (8 m), m^2/kg
+    Air air;
+    double verticalWind; // the air's, m/s: the round's height over the shooter is its height in the air's axes plus this times the flight time
+};
+
+DragLaw constantDrag(double k);
+
+// A named round in `air`, launched at up to `launchSpeed` through the air
+// (m/s), its muzzle speed `muzzleSpeed`, in air that rises at
+// `verticalWind`.
+DragLaw roundDrag(const Round& r, Air air, double muzzleSpeed, double launchSpeed, double verticalWind);
+
+// The drag of a named round at a point of its flight, as the flight's
+// equations need it: the rate -dv/dt's drag part has per unit velocity
+// (1/s), and that rate's derivatives with respect to the speed through the
+// air and the height.
+struct DragRate {
+    double rate, bySpeed, byHeight;
+    double mach, slowness, slownessRate; // M, 1/a and its rate with height (a named round's)
+};
+DragRate roundDragRate(const DragLaw& law, double time, double height, double speed, int& row);
