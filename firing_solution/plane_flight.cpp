@@ -84,12 +84,17 @@ struct RoundLaw {
 // order would lose its order (a G7 round's flight to 6 s is off by up to
 // 20 cm with the kinks inside its steps): a step that would carry the Mach
 // number past the next row ends there instead, as the Mach number's rate
-// and its change at the last reading (at the round's point) foresee it, a
-// hair past it. A row that close ahead (a step just short of it) is left
-// inside the step, which then ends at the row after it, or as it would.
-// Measured against the reference at 0.2 ms over 300 random flights of G1
-// and G7 rounds at 0 to 15 km, to 10 s: within 1.4 mm, 0.16 mm on average.
-constexpr double kinkOvershoot = 1e-4, nearestKink = 1e-4;
+// at the last reading (at the round's point) foresees it, a hair past it.
+// The rate foresees it a little early, as a rule: the next step, a short
+// one, then crosses the row, which stays within its last hundredth. A row
+// closer than that (a step a hair short of it) is left inside the step,
+// which then ends at the row after it, or as it would. Measured against
+// the reference at 0.2 ms over 300 random flights of G1 and G7 rounds at 0
+// to 15 km, to 10 s: within 1.1 mm, 0.015 mm on average; 400 on a made-up
+// table of wide rows, within 0.23 mm. (Foreseen with the rate's change
+// too, the steps land closer to the rows but less well: 1.4 mm, and 34 mm
+// on the wide rows.)
+constexpr double kinkOvershoot = 1e-2, nearestKink = 1e-4;
 
 double RoundLaw::stepBeforeKink(double h, const Point& round, double speed) const
 {
@@ -102,19 +107,10 @@ double RoundLaw::stepBeforeKink(double h, const Point& round, double speed) cons
     // The rows ahead in the Mach number's direction, nearest first.
     const int first = machRate < 0 ? (m > t.mach[t.rows - 1] ? t.rows - 1 : m > t.mach[0] ? row : -1)
                                     : (m < t.mach[0] ? 0 : m < t.mach[t.rows - 1] ? row + 1 : t.rows);
-    // dM/dt changes, where drag slows the round, as the drag rate and its
-    // rate with speed have it: d2M/dt2 = -dM/dt (D + s dD/ds); the time to a
-    // row is the root of the quadratic (taken in the form that does not
-    // cancel).
-    const double machAcceleration = -machRate * (last.rate + last.bySpeed * speed);
     const int direction = machRate < 0 ? -1 : 1;
     for (int i = first; i >= 0 && i < t.rows; i += direction) {
         const double gap = t.mach[i] - m;
-        const double discriminant = machRate * machRate + 2 * machAcceleration * gap;
-        if (!(discriminant >= 0))
-            break;
-        const double root = machRate + std::copysign(std::sqrt(discriminant), machRate);
-        const double until = 2 * gap / root * (1 + kinkOvershoot);
+        const double until = gap / machRate * (1 + kinkOvershoot);
         if (!(until < h))
             break;
         if (until > nearestKink * h) {

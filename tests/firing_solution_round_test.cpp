@@ -140,3 +140,157 @@ TEST_F(RoundTest, MeetsTargetsBuiltBackwardsUnderEachDragAtEachAltitudeInWind)
                     later, 1e3 * misses[misses.size() / 2], 1e3 * misses[misses.size() * 9 / 10],
                     1e3 * misses.back());
 }
+
+TEST_F(RoundTest, RefusesBadRoundsAndBadAirKeepingWhatWasSetBefore)
+{
+    ASSERT_EQ(result("FiringSolution.setRound('shell', {mass = 0.102, calibre = 0.020, drag = 'G7'})"), "true");
+    ASSERT_EQ(result("FiringSolution.setAir(5000, 10)"), "true");
+    const std::vector<double> engagement{1500, 300, 200, 100, 0, -50, 0, 0, 0, 0, 1000};
+    const Solution before = solve("solve", engagement, {"shell", 10});
+    ASSERT_TRUE(before.found);
+    struct Bad {
+        const char* call;
+        const char* reason;
+    };
+    const std::string table = "drag = 'G7'";
+    for (const Bad& b : std::vector<Bad>{
+             {"setRound('shell', {calibre = 0.02, drag = 'G7'})", "bad mass"},
+             {"setRound('shell', {mass = 0, calibre = 0.02, drag = 'G7'})", "bad mass"},
+             {"setRound('shell', {mass = -1, calibre = 0.02, drag = 'G7'})", "bad mass"},
+             {"setRound('shell', {mass = 1/0, calibre = 0.02, drag = 'G7'})", "bad mass"},
+             {"setRound('shell', {mass = 0/0, calibre = 0.02, drag = 'G7'})", "bad mass"},
+             {"setRound('shell', {mass = 'heavy', calibre = 0.02, drag = 'G7'})", "bad mass"},
+             {"setRound('shell', {mass = 0.1, calibre = 0, drag = 'G7'})", "bad calibre"},
+             {"setRound('shell', {mass = 0.1, calibre = 0.02, drag = 'G7', formFactor = 0})", "bad form factor"},
+             {"setRound('shell', {mass = 0.1, calibre = 0.02, drag = 'G7', formFactor = -1})", "bad form factor"},
+             {"setRound('shell', {mass = 0.1, calibre = 0.02, drag = 'G8'})", "unknown drag"},
+             {"setRound('shell', {mass = 0.1, calibre = 0.02, drag = 'g7'})", "unknown drag"},
+             {"setRound('shell', {mass = 0.1, calibre = 0.02})", "bad drag table"},
+             {"setRound('shell', {mass = 0.1, calibre = 0.02, drag = {{0, 0.3}}})", "bad drag table"},
+             {"setRound('shell', {mass = 0.1, calibre = 0.02, drag = {{0, 0.3}, {0, 0.4}}})", "bad drag table"},
+             {"setRound('shell', {mass = 0.1, calibre = 0.02, drag = {{1, 0.3}, {0.5, 0.4}}})", "bad drag table"},
+             {"setRound('shell', {mass = 0.1, calibre = 0.02, drag = {{-0.1, 0.3}, {1, 0.4}}})", "bad drag table"},
+             {"setRound('shell', {mass = 0.1, calibre = 0.02, drag = {{0, -0.3}, {1, 0.4}}})", "bad drag table"},
+             {"setRound('shell', {mass = 0.1, calibre = 0.02, drag = {{0, 0.3}, {1, 0/0}}})", "bad drag table"},
+             {"setRound('shell', {mass = 0.1, calibre = 0.02, drag = {{0, 0.3}, {1}}})", "bad drag table"},
+             {"setRound('shell', {mass = 0.1, calibre = 0.02, drag = {{0, 0.3}, {1, 0.4, 2}}})", "bad drag table"},
+             {"setRound('shell', {mass = 0.1, calibre = 0.02, drag = {{0, 0.3}, 'row'}})", "bad drag table"},
+             {"setRound('shell', {mass = 0.1, calibre = 0.02, drag = (function() local t = {} for i = 1, 257 do "
+              "t[i] = {i / 100, 0.3} end return t end)()})",
+              "bad drag table"},
+             {"setRound('shell', 7)", "bad round"},
+             {"setRound('', {mass = 0.1, calibre = 0.02, drag = 'G1'})", "bad round name"},
+             {"setRound('12', {mass = 0.1, calibre = 0.02, drag = 'G1'})", "bad round name"},
+             {"setRound(12, {mass = 0.1, calibre = 0.02, drag = 'G1'})", "bad round name"},
+             {"setRound(nil, {mass = 0.1, calibre = 0.02, drag = 'G1'})", "bad round name"},
+             {"setAir(0/0)", "bad air"},
+             {"setAir(1/0)", "bad air"},
+             {"setAir()", "bad air"},
+             {"setAir('high')", "bad air"},
+             {"setAir(-1000.001)", "bad air"},
+             {"setAir(30000.001)", "bad air"},
+             {"setAir(0, 60.001)", "bad air"},
+             {"setAir(0, -60.001)", "bad air"},
+             {"setAir(0, 0/0)", "bad air"},
+             {"setAir(0, 'warm')", "bad air"},
+         }) {
+        EXPECT_EQ(result(std::string("FiringSolution.") + b.call), std::string("nil, ") + b.reason) << b.call;
+        const Solution after = solve("solve", engagement, {"shell", 10});
+        ASSERT_TRUE(after.found) << b.call;
+        EXPECT_TRUE(sameDouble(before.flightTime, after.flightTime)) << b.call;
+        EXPECT_TRUE(sameDouble(before.elevation, after.elevation)) << b.call;
+    }
+    // The limits themselves are air; 256 rows are a table.
+    for (const char* good : {"setAir(-1000, 60)", "setAir(30000, -60)",
+                             "setRound('wide', {mass = 0.1, calibre = 0.02, drag = (function() local t = {} for i = 1, "
+                             "256 do t[i] = {i / 100, 0.3} end return t end)()})",
+                             "setRound('from Mach 2', {mass = 0.1, calibre = 0.02, drag = {{2, 0.3}, {3, 0}}})"})
+        EXPECT_EQ(result(std::string("FiringSolution.") + good), "true") << good;
+}
+
+TEST_F(RoundTest, NamesAtLeastThirtyTwoRoundsAndReplacesOneNamedAgain)
+{
+    for (int i = 0; i < 32; ++i)
+        ASSERT_EQ(result("FiringSolution.setRound('r" + std::to_string(i) + "', {mass = " + std::to_string(0.05 + 0.01 * i) +
+                         ", calibre = 0.02, drag = 'G1'})"),
+                  "true");
+    const std::vector<double> engagement{1200, 100, 0, 0, 0, 0, 0, 0, 0, 0, 900};
+    // A heavier round of the same calibre slows less: each is its own.
+    double last = INFINITY;
+    for (int i = 0; i < 32; ++i) {
+        const std::string name = "r" + std::to_string(i);
+        const Solution s = solve("solve", engagement, {name.c_str(), 10});
+        ASSERT_TRUE(s.found) << name;
+        EXPECT_LT(s.flightTime, last) << name;
+        last = s.flightTime;
+    }
+    const Solution light = solve("solve", engagement, {"r0", 10});
+    ASSERT_EQ(result("FiringSolution.setRound('r0', {mass = 0.36, calibre = 0.02, drag = 'G1'})"), "true");
+    const Solution heavy = solve("solve", engagement, {"r0", 10});
+    ASSERT_TRUE(light.found && heavy.found);
+    EXPECT_LT(heavy.flightTime, light.flightTime);
+    EXPECT_TRUE(sameDouble(heavy.flightTime, solve("solve", engagement, {"r31", 10}).flightTime));
+}
+
+TEST_F(RoundTest, AnUnknownRoundIsRefusedWhereANumberIsTodaysLaw)
+{
+    const std::vector<double> engagement{1200, 100, 0, 0, 0, 0, 0, 0, 0, 0, 900};
+    EXPECT_EQ(solve("solve", engagement, {"nothing", 10}).reason, "unknown round");
+    // A numeric string is k, as Lua reads it, whatever the air.
+    ASSERT_EQ(result("FiringSolution.setAir(9000)"), "true");
+    std::vector<double> withK = engagement;
+    withK[9] = 0.0007;
+    const Solution numeric = solve("solve", withK);
+    const Solution asString = solve("solve", engagement, {"0.0007", 10});
+    ASSERT_TRUE(numeric.found && asString.found);
+    EXPECT_TRUE(sameDouble(numeric.flightTime, asString.flightTime));
+    ASSERT_TRUE(lua("FiringSolution.track(3, 0, 1200, 100, 0) FiringSolution.track(3, 0.1, 1210, 100, 0)"));
+    EXPECT_EQ(solve("aim", {3, 0.1, 0, 0, 0, 0, 0, 0, 0, 900}, {"nothing", 9}).reason, "unknown round");
+    ASSERT_EQ(result("FiringSolution.setRound('shell', {mass = 0.102, calibre = 0.020, drag = 'G7'})"), "true");
+    const Solution aimed = solve("aim", {3, 0.1, 0, 0, 0, 0, 0, 0, 0, 900}, {"shell", 9});
+    const Solution solved = solve("solve", {1210, 100, 0, 100, 0, 0, 0, 0, 0, 0, 900}, {"shell", 10});
+    ASSERT_TRUE(aimed.found && solved.found);
+    EXPECT_NEAR(aimed.flightTime, solved.flightTime, timeTolerance);
+}
+
+// The reference's parts against published figures: the standard
+// atmosphere's density and speed of sound at geopotential heights (the
+// ICAO table), and a table read between, at and beyond its rows.
+TEST(ReferenceAir, MatchesTheStandardAtmospheresPublishedFigures)
+{
+    struct Figure {
+        double height, density, soundSpeed;
+    };
+    for (const Figure& f : std::vector<Figure>{{0, 1.2250, 340.29},
+                                               {1000, 1.1117, 336.43},
+                                               {5000, 0.73612, 320.53},
+                                               {11000, 0.36392, 295.07},
+                                               {15000, 0.19367, 295.07},
+                                               {20000, 0.088035, 295.07},
+                                               {25000, 0.039466, 298.46},
+                                               {30000, 0.018012, 301.80},
+                                               {-1000, 1.3470, 344.11}}) {
+        const AirState a = standardAtmosphere(f.height, 0);
+        EXPECT_NEAR(a.density, f.density, 2e-4 * f.density) << f.height;
+        EXPECT_NEAR(a.soundSpeed, f.soundSpeed, 0.01) << f.height;
+    }
+    // A warmer day at the same pressure: density as 1/T, sound as sqrt(T).
+    const AirState warm = standardAtmosphere(0, 15), standard = standardAtmosphere(0, 0);
+    EXPECT_NEAR(warm.density, standard.density * 288.15 / 303.15, 1e-12);
+    EXPECT_NEAR(warm.soundSpeed, standard.soundSpeed * std::sqrt(303.15 / 288.15), 1e-9);
+}
+
+TEST(ReferenceAir, ReadsADragTableBetweenAtAndBeyondItsRows)
+{
+    const DragFunction f{{0.5, 0.2}, {1.0, 0.4}, {2.0, 0.3}};
+    struct Reading {
+        double mach, cd;
+    };
+    for (const Reading& r : std::vector<Reading>{
+             {0, 0.2}, {0.5, 0.2}, {0.75, 0.3}, {1.0, 0.4}, {1.5, 0.35}, {2.0, 0.3}, {7, 0.3}})
+        EXPECT_NEAR(dragCoefficientAt(f, r.mach), r.cd, 1e-15) << r.mach;
+    const DragFunction g7 = standardDragFunction("G7");
+    ASSERT_EQ(g7.size(), 84u);
+    EXPECT_DOUBLE_EQ(dragCoefficientAt(g7, 1.0), 0.3803);
+    EXPECT_TRUE(standardDragFunction("G2").empty());
+}
