@@ -50,6 +50,15 @@ double speedOf(const Point& round)
     return std::sqrt(squares[0] + squares[1]);
 }
 
+// A fixed fraction of the faster of the time scales of drag and gravity,
+// at the round's speed: gravity's |v|/g and the drag's 1/D, D the law's
+// drag rate (for a named round, the fastest of its scales).
+double stepFor(double dragRate, double speed, double steps)
+{
+    const double rate = dragRate + gravity / std::max(speed, slowestScaleSpeed);
+    return 1.0 / (steps * rate);
+}
+
 // The two drag laws as the flight's equations read them: the rate the drag
 // slows the round at per unit velocity, 1/s, with its derivatives by speed
 // and height. The constant law's depends on the speed alone.
@@ -57,8 +66,10 @@ struct ConstantLaw {
     static constexpr bool byHeight = false;
     double k;
     DragRate at(double, double, double speed) const { return {k * speed, k, 0.0, 0, 0, 0}; }
-    double stepBeforeKink(double h, const Point&, double) const { return h; }
-    double climb(const Point&) const { return 0.0; }
+    double step(const DragRate& drag, double speed, const Point&, double steps) const
+    {
+        return stepFor(drag.rate, speed, steps);
+    }
 };
 
 // A named round's: a reading of its table remembers its row for the next,
@@ -76,6 +87,17 @@ struct RoundLaw {
         return last;
     }
     double stepBeforeKink(double h, const Point& round, double speed) const;
+    // The drag's time scale is the shortest of 1/D, that over which D
+    // changes with the speed, the round slowing at about D |v| (D / (|v|
+    // |dD/ds|), a tenth of 1/D near a round's transonic rise), and that
+    // over which it changes with the height the round climbs through, in
+    // air that thins (D / |dD/dh dh/dt|); the step ends at the next kink.
+    double step(const DragRate& drag, double speed, const Point& round, double steps) const
+    {
+        const double thinning = drag.rate > 0 ? std::fabs(drag.byHeight * climb(round)) / drag.rate : 0.0;
+        const double rate = std::max(drag.rate, std::fabs(drag.bySpeed * speed)) + thinning;
+        return stepBeforeKink(stepFor(rate, speed, steps), round, speed);
+    }
     // The round's rate of climb through the air's heights.
     double climb(const Point& round) const { return round.velocity[1] + law.verticalWind; }
 };
@@ -127,21 +149,6 @@ double RoundLaw::stepBeforeKink(double h, const Point& round, double speed) cons
             h = until;
     }
     return h;
-}
-
-// A fixed fraction of the fastest of the time scales of drag and gravity,
-// at the round's speed and climb: gravity's |v|/g, and the drag's the
-// shorter of 1/D (D the drag rate) and that over which D itself changes
-// with the speed, the round slowing at about D |v|: D / (|v| |dD/ds|), a
-// tenth of the other near a round's transonic rise; and, in air that
-// thins with height, D / |dD/dh dh/dt|. Under the constant k the first two
-// are the same and the last is not there.
-double stepFor(const DragRate& drag, double speed, double climb, double steps)
-{
-    const double thinning = drag.rate > 0 ? std::fabs(drag.byHeight * climb) / drag.rate : 0.0;
-    const double rate = std::max(drag.rate, std::fabs(drag.bySpeed * speed)) + thinning +
-                        gravity / std::max(speed, slowestScaleSpeed);
-    return 1.0 / (steps * rate);
 }
 
 // The rates of the round, at `speed`, and of each sensitivity d, whose
@@ -249,7 +256,7 @@ template <std::size_t N, typename Law>
 bool flyTo(Law law, Points<N>& s, double time, double steps)
 {
     const double speed = speedOf(s[0]);
-    double t = 0, h = law.stepBeforeKink(stepFor(law.at(0.0, 0.0, speed), speed, law.climb(s[0]), steps), s[0], speed);
+    double t = 0, h = law.step(law.at(0.0, 0.0, speed), speed, s[0], steps);
     for (int i = 0; i < maxSteps; ++i) {
         const double remaining = time - t;
         // The last step lands on `time`; one that would leave a sliver
@@ -261,7 +268,7 @@ bool flyTo(Law law, Points<N>& s, double time, double steps)
         const Step<N> step = dormandPrinceStep(law, t, s, h);
         s = step.next;
         t = t + h;
-        h = law.stepBeforeKink(stepFor(step.endDrag, step.endSpeed, law.climb(s[0]), steps), s[0], step.endSpeed);
+        h = law.step(step.endDrag, step.endSpeed, s[0], steps);
     }
     return false;
 }
