@@ -1,6 +1,8 @@
 #include "drag_fit.h"
 
+#include <algorithm>
 #include <cmath>
+#include <limits>
 #include <cstdio>
 #include <string>
 
@@ -48,7 +50,11 @@ double timeOfFlight(double range, double k, double v0)
     return std::expm1(k * range) / (k * v0);
 }
 
-DragFit fitDrag(const std::vector<FiringTableRow>& rows, double v0)
+namespace {
+
+// Why a table cannot be fitted at muzzle speed v0: a row faster than it
+// allows; empty where none is.
+std::string tooFast(const std::vector<FiringTableRow>& rows, double v0)
 {
     for (const FiringTableRow& row : rows)
         if (row.time < row.range / v0) {
@@ -64,8 +70,32 @@ DragFit fitDrag(const std::vector<FiringTableRow>& rows, double v0)
             std::snprintf(text, sizeof text,
                           "row %zu: time_s %s is shorter than range_m / v0 = %s s: faster than the muzzle speed allows",
                           row.line, time, bound);
-            return {NAN, {}, NAN, 0, text};
+            return text;
         }
+    return "";
+}
+
+// The residuals of a fit and their summary.
+DragFit residualsOf(const std::vector<FiringTableRow>& rows, double value, const std::vector<double>& fitted)
+{
+    DragFit fit{value, {}, 0, 0, ""};
+    double sum = 0;
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        fit.residuals.push_back(rows[i].time - fitted[i]);
+        sum += fit.residuals[i] * fit.residuals[i];
+        if (std::fabs(fit.residuals[i]) > std::fabs(fit.residuals[fit.largestResidual]))
+            fit.largestResidual = i;
+    }
+    fit.rmsResidual = std::sqrt(sum / static_cast<double>(rows.size()));
+    return fit;
+}
+
+} // namespace
+
+DragFit fitDrag(const std::vector<FiringTableRow>& rows, double v0)
+{
+    if (const std::string fast = tooFast(rows, v0); !fast.empty())
+        return {NAN, {}, NAN, 0, fast};
     double k = exactDrag(rows.back(), v0);
     double cost = sumOfSquares(rows, k, v0);
     for (int iteration = 0; iteration < 100; ++iteration) {
@@ -107,13 +137,78 @@ DragFit fitDrag(const std::vector<FiringTableRow>& rows, double v0)
         fit.error = text;
         return fit;
     }
-    double sum = 0;
-    for (std::size_t i = 0; i < rows.size(); ++i) {
-        fit.residuals.push_back(rows[i].time - timeOfFlight(rows[i].range, k, v0));
-        sum += fit.residuals[i] * fit.residuals[i];
-        if (std::fabs(fit.residuals[i]) > std::fabs(fit.residuals[fit.largestResidual]))
-            fit.largestResidual = i;
+    std::vector<double> fitted;
+    for (const FiringTableRow& row : rows)
+        fitted.push_back(timeOfFlight(row.range, k, v0));
+    return residualsOf(rows, k, fitted);
+}
+
+std::vector<double> levelFlightTimes(const NamedRound& round, double v0, const std::vector<FiringTableRow>& rows)
+{
+    // In the range x: dt/dx = 1/v, dv/dx = -k(v) v, by RK4 at rangeStep.
+    constexpr double rangeStep = 0.5, slowest = 1.0;
+    const auto rate = [&](double v) { return -roundDragCoefficient(round, 0, v) * v; };
+    std::vector<double> times;
+    double x = 0, t = 0, v = v0;
+    for (const FiringTableRow& row : rows) {
+        while (x < row.range) {
+            if (!(v > slowest))
+                return {};
+            const double dx = std::min(rangeStep, row.range - x);
+            const double k1 = rate(v), v2 = v + 0.5 * dx * k1;
+            const double k2 = rate(v2), v3 = v + 0.5 * dx * k2;
+            const double k3 = rate(v3), v4 = v + dx * k3;
+            const double k4 = rate(v4);
+            t += dx / 6 * (1 / v + 2 / v2 + 2 / v3 + 1 / v4);
+            v += dx / 6 * (k1 + 2 * k2 + 2 * k3 + k4);
+            x = row.range - x <= rangeStep ? row.range : x + dx;
+        }
+        times.push_back(t);
     }
-    fit.rmsResidual = std::sqrt(sum / static_cast<double>(rows.size()));
-    return fit;
+    return times;
+}
+
+DragFit fitFormFactor(const std::vector<FiringTableRow>& rows, double v0, NamedRound round)
+{
+    if (const std::string fast = tooFast(rows, v0); !fast.empty())
+        return {NAN, {}, NAN, 0, fast};
+    // Every time grows with the form factor: golden-section search on the
+    // sum of squares over ln i in [ln smallestForm, ln largestForm].
+    constexpr double smallestForm = 1e-3, largestForm = 1e3;
+    const auto cost = [&](double logForm) {
+        round.formFactor = std::exp(logForm);
+        const std::vector<double> times = levelFlightTimes(round, v0, rows);
+        if (times.empty())
+            return std::numeric_limits<double>::infinity();
+        double sum = 0;
+        for (std::size_t i = 0; i < rows.size(); ++i)
+            sum += (rows[i].time - times[i]) * (rows[i].time - times[i]);
+        return sum;
+    };
+    const double golden = 0.5 * (std::sqrt(5.0) - 1);
+    double lo = std::log(smallestForm), hi = std::log(largestForm);
+    double a = hi - golden * (hi - lo), b = lo + golden * (hi - lo);
+    double costA = cost(a), costB = cost(b);
+    for (int i = 0; i < 90 && hi - lo > 1e-13; ++i) {
+        if (costA <= costB) {
+            hi = b, b = a, costB = costA;
+            a = hi - golden * (hi - lo), costA = cost(a);
+        } else {
+            lo = a, a = b, costA = costB;
+            b = lo + golden * (hi - lo), costB = cost(b);
+        }
+    }
+    const double form = std::exp(0.5 * (lo + hi));
+    if (!(form > 1.01 * smallestForm && form < largestForm / 1.01)) {
+        DragFit fit{form, {}, NAN, 0, ""};
+        char text[200];
+        std::snprintf(text, sizeof text,
+                      "the times ask a form factor outside %g to %g of the drag table: no fit (another table, "
+                      "mass or calibre?)",
+                      smallestForm, largestForm);
+        fit.error = text;
+        return fit;
+    }
+    round.formFactor = form;
+    return residualsOf(rows, form, levelFlightTimes(round, v0, rows));
 }

@@ -112,57 +112,80 @@ bool nextRecord(std::istream& in, std::string& record, std::size_t& number, std:
     return true;
 }
 
-FiringTable readFiringTable(std::istream& in)
+ColumnPairs readColumnPairs(std::istream& in, const std::string& first, const std::string& second)
 {
+    ColumnPairs pairs;
+    const auto failed = [&](std::size_t line, const std::string& what) {
+        pairs.rows.clear();
+        pairs.error = "row " + std::to_string(line) + ": " + what;
+        return pairs;
+    };
     std::string line;
     std::size_t number = 0, lines = 1;
     bool open = false;
     do {
         if (!nextRecord(in, line, number, lines, open))
-            return failure(1, "no header (expected range_m,time_s)");
+            return failed(1, "no header (expected " + first + "," + second + ")");
         if (number == 1 && line.rfind("\xEF\xBB\xBF", 0) == 0)
             line.erase(0, 3);
     } while (!open && ignored(line));
     if (open)
-        return failure(number, "a quoted cell opened here is not closed");
+        return failed(number, "a quoted cell opened here is not closed");
     const std::vector<std::string> header = cells(line);
-    std::size_t rangeColumn = header.size(), timeColumn = header.size();
+    std::size_t firstColumn = header.size(), secondColumn = header.size();
     for (std::size_t i = 0; i < header.size(); ++i) {
         for (std::size_t j = 0; j < i; ++j)
             if (header[j] == header[i] && !header[i].empty())
-                return failure(number, "column " + header[i] + " appears twice");
-        if (header[i] == "range_m")
-            rangeColumn = i;
-        else if (header[i] == "time_s")
-            timeColumn = i;
+                return failed(number, "column " + header[i] + " appears twice");
+        if (header[i] == first)
+            firstColumn = i;
+        else if (header[i] == second)
+            secondColumn = i;
     }
-    if (rangeColumn == header.size())
-        return failure(number, "missing column range_m");
-    if (timeColumn == header.size())
-        return failure(number, "missing column time_s");
+    if (firstColumn == header.size())
+        return failed(number, "missing column " + first);
+    if (secondColumn == header.size())
+        return failed(number, "missing column " + second);
 
-    FiringTable table;
     while (nextRecord(in, line, number, lines, open)) {
         if (open)
-            return failure(number, "a quoted cell opened here is not closed");
+            return failed(number, "a quoted cell opened here is not closed");
         if (ignored(line))
             continue;
         const std::vector<std::string> row = cells(line);
         if (row.size() > header.size())
-            return failure(number, std::to_string(row.size()) + " cells, more than the header's " +
-                                       std::to_string(header.size()));
-        if (row.size() <= rangeColumn)
-            return failure(number, "missing column range_m");
-        if (row.size() <= timeColumn)
-            return failure(number, "missing column time_s");
-        FiringTableRow r{0, 0, number};
-        const std::string& range = row[rangeColumn];
-        const std::string& time = row[timeColumn];
-        const NumberReading rangeRead = readDecimal(range, r.range), timeRead = readDecimal(time, r.time);
-        if (rangeRead != NumberReading::number)
-            return failure(number, "range_m " + numberProblem(range, rangeRead));
-        if (timeRead != NumberReading::number)
-            return failure(number, "time_s " + numberProblem(time, timeRead));
+            return failed(number, std::to_string(row.size()) + " cells, more than the header's " +
+                                      std::to_string(header.size()));
+        if (row.size() <= firstColumn)
+            return failed(number, "missing column " + first);
+        if (row.size() <= secondColumn)
+            return failed(number, "missing column " + second);
+        ColumnPair r{0, 0, row[firstColumn], row[secondColumn], number};
+        const NumberReading firstRead = readDecimal(r.firstText, r.first),
+                            secondRead = readDecimal(r.secondText, r.second);
+        if (firstRead != NumberReading::number)
+            return failed(number, first + " " + numberProblem(r.firstText, firstRead));
+        if (secondRead != NumberReading::number)
+            return failed(number, second + " " + numberProblem(r.secondText, secondRead));
+        pairs.rows.push_back(r);
+    }
+    pairs.lastLine = number + lines - 1;
+    return pairs;
+}
+
+FiringTable readFiringTable(std::istream& in)
+{
+    const ColumnPairs pairs = readColumnPairs(in, "range_m", "time_s");
+    if (!pairs.error.empty()) {
+        FiringTable table;
+        table.error = pairs.error;
+        return table;
+    }
+    FiringTable table;
+    for (const ColumnPair& p : pairs.rows) {
+        const std::size_t number = p.line;
+        const std::string &range = p.firstText, &time = p.secondText;
+        const FiringTableRow r{p.first, p.second, number};
         if (!(r.range > 0))
             return failure(number, "range_m " + range + " is not above 0");
         if (!(r.time > 0))
@@ -175,6 +198,28 @@ FiringTable readFiringTable(std::istream& in)
         table.rows.push_back(r);
     }
     if (table.rows.size() < 2)
-        return failure(number + lines - 1, "fewer than two rows: a fit needs two or more");
+        return failure(pairs.lastLine, "fewer than two rows: a fit needs two or more");
     return table;
+}
+
+std::string readMachTable(std::istream& in, std::vector<MachRow>& rows)
+{
+    const ColumnPairs pairs = readColumnPairs(in, "mach", "cd");
+    if (!pairs.error.empty())
+        return pairs.error;
+    rows.clear();
+    for (const ColumnPair& p : pairs.rows) {
+        const std::string where = "row " + std::to_string(p.line) + ": ";
+        if (!(p.first >= 0))
+            return where + "mach " + p.firstText + " is below 0";
+        if (!rows.empty() && !(p.first > rows.back().mach))
+            return where + "mach " + p.firstText + " does not increase";
+        if (!(p.second >= 0))
+            return where + "cd " + p.secondText + " is below 0";
+        rows.push_back({p.first, p.second});
+    }
+    if (rows.size() < 2 || rows.size() > 256)
+        return "row " + std::to_string(pairs.lastLine) + ": " + std::to_string(rows.size()) +
+               " rows: a drag table has 2 to 256";
+    return "";
 }

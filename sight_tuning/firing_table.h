@@ -26,6 +26,29 @@ struct FiringTable {
     std::string error;
 };
 
+// Two named columns of such a CSV file, every cell a decimal number with
+// nothing after it: each row's numbers, as written, and its line; or why
+// not, naming the row.
+struct ColumnPair {
+    double first, second;
+    std::string firstText, secondText;
+    std::size_t line;
+};
+struct ColumnPairs {
+    std::vector<ColumnPair> rows;
+    std::size_t lastLine = 1;
+    std::string error;
+};
+ColumnPairs readColumnPairs(std::istream& in, const std::string& first, const std::string& second);
+
+// A round's drag table in the same form, with the header mach,cd: Mach
+// numbers from 0 up and increasing, coefficients of 0 or more, 2 to 256
+// rows. Empty where the table is sound, or why not, naming the row.
+struct MachRow {
+    double mach, cd;
+};
+std::string readMachTable(std::istream& in, std::vector<MachRow>& rows);
+
 // Reads a table and checks it: both columns there, every cell a decimal
 // number with nothing after it, ranges above 0 and increasing, times above 0 and
 // increasing with range, at least two rows.

@@ -206,6 +206,54 @@ TEST(DragFit, RecoversTheDragOfATableMadeWithIt)
     }
 }
 
+// The times at which a round flown by the reference's own 3-D flight,
+// level and without gravity, passes each range.
+std::vector<FiringTableRow> tableFlownBy(const NamedRound& round, double v0, double farthest)
+{
+    const std::vector<FlightState> flight =
+        fly(Ballistics{0, 0.0, 1e-4, {0, 0, 0}, &round}, {v0, 0, 0}, farthest / v0 * 8);
+    std::vector<FiringTableRow> rows;
+    std::size_t i = 1;
+    for (double r = 250; r <= farthest; r += 250) {
+        while (flight[i].position.x1 < r)
+            ++i;
+        // Within the step the speed is nearly constant: the time by the
+        // position's Hermite interpolation, bisected.
+        double lo = flight[i - 1].time, hi = flight[i].time;
+        for (int j = 0; j < 60; ++j) {
+            const double mid = 0.5 * (lo + hi);
+            (positionBetween(flight[i - 1], flight[i], mid).x1 < r ? lo : hi) = mid;
+        }
+        rows.push_back({r, 0.5 * (lo + hi), rows.size() + 2});
+    }
+    return rows;
+}
+
+TEST(DragFit, RecoversTheFormFactorOfARoundsTableMadeWithIt)
+{
+    struct Case {
+        const char* table;
+        double formFactor, altitude, temperatureOffset, v0;
+    };
+    for (const Case& c : std::vector<Case>{{"G7", 0.87, 0, 0, 1000}, {"G1", 1.3, 8000, -10, 800},
+                                           {"G7", 0.5, 15000, 20, 1200}}) {
+        NamedRound round{0.102, 0.020, c.formFactor, standardDragFunction(c.table), c.altitude, c.temperatureOffset};
+        const std::vector<FiringTableRow> rows = tableFlownBy(round, c.v0, 2500);
+        round.formFactor = 4.0; // not read
+        const DragFit fit = fitFormFactor(rows, c.v0, round);
+        ASSERT_TRUE(fit.error.empty()) << fit.error;
+        EXPECT_NEAR(fit.dragCoefficient, c.formFactor, 1e-6 * c.formFactor) << c.table << " at " << c.altitude;
+        for (double residual : fit.residuals)
+            EXPECT_LT(std::fabs(residual), 1e-8);
+    }
+    // A table no form factor from 0.001 to 1000 on G7 explains: times of
+    // next to no drag.
+    NamedRound round{0.102, 0.020, 1, standardDragFunction("G7"), 0, 0};
+    const std::vector<FiringTableRow> rows{{500, 0.5000001, 2}, {1000, 1.0000002, 3}};
+    EXPECT_EQ(fitFormFactor(rows, 1000, round).error.rfind("the times ask a form factor outside", 0), 0u);
+    EXPECT_EQ(fitFormFactor({{500, 0.4, 2}}, 1000, round).error.rfind("row 2: time_s 0.4 is shorter", 0), 0u);
+}
+
 TEST(DragFit, IsTheLeastSquaresFitOfANoisyTable)
 {
     const double k = 0.0008, v0 = 850;

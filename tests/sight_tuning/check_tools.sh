@@ -17,6 +17,18 @@ awk -v line="$last" 'BEGIN { split(line, f, " "); k = f[3] + 0
   exit !(f[1] == "k" && f[4] == "1/m" && (k - 0.0008) / 0.0008 < 1e-6 && (0.0008 - k) / 0.0008 < 1e-6) }' ||
   { echo "FAIL fit-drag's last line: '$last'"; status=1; }
 
+# A round's form factor on a table with the header mach,cd, printed last
+# (the unit tests recover known form factors from the reference's flight);
+# bad round options are usage errors.
+printf 'mach,cd\n0,0.2\n1,0.4\n3,0.3\n' >"$work/own.csv"
+last=$("$fit" --muzzle-speed 850 "$work/table.csv" --drag "$work/own.csv" --mass 0.1 --calibre 0.02 --altitude 3000 | tail -n 1)
+[[ $last == "formFactor = "* ]] || { echo "FAIL fit-drag --drag's last line: '$last'"; status=1; }
+for args in "--drag G9 --mass 0.1 --calibre 0.02" "--drag G7 --calibre 0.02" "--drag G7 --mass 0 --calibre 0.02" \
+  "--drag G7 --mass 0.1 --calibre 0.02 --altitude 40000" "--mass 0.1"; do
+  code=0; "$fit" --muzzle-speed 850 $args "$work/table.csv" >/dev/null 2>&1 || code=$?
+  [ $code -eq 2 ] || [ $code -eq 1 ] || { echo "FAIL fit-drag $args: status $code"; status=1; }
+done
+
 bad() { # name contents expected-message
   printf '%b' "$2" >"$work/$1.csv"
   local out err code=0
