@@ -39,14 +39,43 @@ Standard standardAt(double height)
     return {t, l.pressure * std::pow(t / l.temperature, -standardGravity / (gasConstant * l.lapse)), l.lapse};
 }
 
-// The air from the standard pressure, its rate with height and the
-// temperature's, and the day's temperature.
-AirPoint airFrom(double pressure, double pressureRate, double temperature, double lapse)
+// The air from the standard pressure and its first two rates with
+// height, the temperature's lapse, and the day's temperature: rho R T = p
+// gives rho' and rho'' (T'' = 0), and 1/a = (1.4 R T)^(-1/2) its own.
+AirAround airFrom(double height, double pressure, double pressureRate, double pressureCurvature, double temperature,
+                  double lapse)
 {
     const double density = pressure / (gasConstant * temperature);
     const double densityRate = (pressureRate - density * gasConstant * lapse) / (gasConstant * temperature);
+    const double densityCurvature =
+        (pressureCurvature - 2 * densityRate * gasConstant * lapse) / (gasConstant * temperature);
     const double slowness = 1.0 / std::sqrt(heatRatio * gasConstant * temperature);
-    return {density, densityRate, slowness, -0.5 * slowness * lapse / temperature};
+    const double relativeLapse = lapse / temperature;
+    return {height,
+            {density, densityRate, slowness, -0.5 * slowness * relativeLapse},
+            densityCurvature,
+            0.75 * slowness * relativeLapse * relativeLapse};
+}
+
+// The standard pressure's rate and curvature with height: dp/dh = -g0 p /
+// (R T) on the standard day.
+double pressureRateAt(double pressure, double temperature)
+{
+    return -standardGravity * pressure / (gasConstant * temperature);
+}
+
+double pressureCurvatureAt(double pressure, double pressureRate, double temperature, double lapse)
+{
+    return -standardGravity * (pressureRate * temperature - pressure * lapse) /
+           (gasConstant * temperature * temperature);
+}
+
+AirAround directlyAround(double height, double temperatureOffset)
+{
+    const Standard s = standardAt(height);
+    const double rate = pressureRateAt(s.pressure, s.temperature);
+    return airFrom(height, s.pressure, rate, pressureCurvatureAt(s.pressure, rate, s.temperature, s.lapse),
+                   s.temperature + temperatureOffset, s.lapse);
 }
 
 // The points the pressure is read between: every 50 m from -3 km to
@@ -64,9 +93,8 @@ PressurePoints tabulated()
     PressurePoints t{};
     for (int i = 0; i < pointCount; ++i) {
         const Standard s = standardAt(firstPoint + i * pointSpacing);
-        // dp/dh = -g0 rho = -g0 p / (R T) on the standard day.
         t.pressure[i] = s.pressure;
-        t.pressureRate[i] = -standardGravity * s.pressure / (gasConstant * s.temperature);
+        t.pressureRate[i] = pressureRateAt(s.pressure, s.temperature);
         t.temperature[i] = s.temperature;
     }
     return t;
@@ -84,26 +112,27 @@ bool describesAir(Air air)
 
 AirPoint standardAirAt(double height, double temperatureOffset)
 {
-    const Standard s = standardAt(height);
-    const double rate = -standardGravity * s.pressure / (gasConstant * s.temperature);
-    return airFrom(s.pressure, rate, s.temperature + temperatureOffset, s.lapse);
+    return directlyAround(height, temperatureOffset).air;
 }
 
-AirPoint airAt(double height, double temperatureOffset)
+AirAround airAround(double height, double temperatureOffset)
 {
     const double at = (height - firstPoint) / pointSpacing;
     if (!(at >= 0 && at < pointCount - 1))
-        return standardAirAt(height, temperatureOffset);
+        return directlyAround(height, temperatureOffset);
     const int i = static_cast<int>(at);
     const double s = at - i, h = pointSpacing;
     const double p0 = points.pressure[i], p1 = points.pressure[i + 1];
     const double m0 = h * points.pressureRate[i], m1 = h * points.pressureRate[i + 1];
-    // Cubic Hermite: the value and, divided by the spacing, the slope.
+    // Cubic Hermite: the value and, divided by the spacing and its square,
+    // the slope and the curvature.
     const double s2 = s * s, s3 = s2 * s;
     const double pressure = (2 * s3 - 3 * s2 + 1) * p0 + (s3 - 2 * s2 + s) * m0 + (3 * s2 - 2 * s3) * p1 + (s3 - s2) * m1;
     const double pressureRate =
         ((6 * s2 - 6 * s) * p0 + (3 * s2 - 4 * s + 1) * m0 + (6 * s - 6 * s2) * p1 + (3 * s2 - 2 * s) * m1) / h;
+    const double pressureCurvature =
+        ((12 * s - 6) * p0 + (6 * s - 4) * m0 + (6 - 12 * s) * p1 + (6 * s - 2) * m1) / (h * h);
     const double t0 = points.temperature[i], t1 = points.temperature[i + 1];
     const double lapse = (t1 - t0) / h;
-    return airFrom(pressure, pressureRate, t0 + s * (t1 - t0) + temperatureOffset, lapse);
+    return airFrom(height, pressure, pressureRate, pressureCurvature, t0 + s * (t1 - t0) + temperatureOffset, lapse);
 }

@@ -33,8 +33,28 @@ struct AirPoint {
 // By the formulas above, directly.
 AirPoint standardAirAt(double height, double temperatureOffset);
 
-// The same to about 1e-11 of the density, for the flight's every stage:
-// the standard pressure read between points 50 m apart (cubic Hermite on
-// its values and slopes), the temperature, linear within each layer,
-// exactly. Directly beyond the points' span (below -3 km or above 80 km).
-AirPoint airAt(double height, double temperatureOffset);
+// The air about a height to second order, for the heights one step of a
+// flight covers (100 m at most: the density within about 7e-7 of itself,
+// as its scale height is 6 to 8 km): the air at the height and the
+// curvatures of the density and the slowness.
+struct AirAround {
+    double height;
+    AirPoint air;
+    double densityCurvature, slownessCurvature;
+};
+
+// By the formulas above, the standard pressure read between points 50 m
+// apart (cubic Hermite on its values and slopes, to about 1e-11 of
+// itself), the temperature, linear within each layer, exactly; directly
+// beyond the points' span (below -3 km or above 80 km).
+AirAround airAround(double height, double temperatureOffset);
+
+// The air at `height`, near a's.
+inline AirPoint airNear(const AirAround& a, double height)
+{
+    const double d = height - a.height;
+    return {a.air.density + d * (a.air.densityRate + 0.5 * d * a.densityCurvature),
+            a.air.densityRate + d * a.densityCurvature,
+            a.air.slowness + d * (a.air.slownessRate + 0.5 * d * a.slownessCurvature),
+            a.air.slownessRate + d * a.slownessCurvature};
+}

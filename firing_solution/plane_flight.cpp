@@ -65,12 +65,24 @@ double stepFor(double dragRate, double speed, double steps)
 struct ConstantLaw {
     static constexpr bool byHeight = false;
     double k;
+    static constexpr bool crossing = false;
     DragRate at(double, double, double speed) const { return {k * speed, k, 0.0, 0, 0, 0}; }
+    void beginStep(double, double) {}
     double step(const DragRate& drag, double speed, const Point&, double steps) const
     {
         return stepFor(drag.rate, speed, steps);
     }
 };
+
+// The most a step of a named round climbs or falls, m: over it the air
+// about the step's start is the air within about 7e-7 of the density
+// (AirAround).
+constexpr double largestStepClimb = 100.0;
+// A step this much shorter than the step rules allow is taken by the
+// midpoint rule (midpointStep).
+constexpr double shortStep = 0.05;
+// How far past a layer of the atmosphere a step that reaches it ends, m.
+constexpr double layerOvershoot = 0.01;
 
 // A named round's: a reading of its table remembers its row for the next,
 // and the last reading for the next step's length.
@@ -80,23 +92,34 @@ struct RoundLaw {
     int row;
     DragRate last;
     double lastHeight; // above sea level, m
+    AirAround stepAir; // the air about the step's start
+    bool crossing;     // the next step is a short one over a row
+    // Each step reads the air once, where it starts, and about there at
+    // its stages.
+    void beginStep(double time, double height) { stepAir = airAround(heightAt(time, height), law.air.temperatureOffset); }
+    double heightAt(double time, double height) const
+    {
+        return law.air.altitude + height + law.verticalWind * time;
+    }
     DragRate at(double time, double height, double speed)
     {
-        last = roundDragRate(law, time, height, speed, row);
-        lastHeight = law.air.altitude + height + law.verticalWind * time;
+        lastHeight = heightAt(time, height);
+        last = roundDragRate(law, airNear(stepAir, lastHeight), speed, row);
         return last;
     }
-    double stepBeforeKink(double h, const Point& round, double speed) const;
+    double stepBeforeKink(double h, const Point& round, double speed);
     // The drag's time scale is the shortest of 1/D, that over which D
     // changes with the speed, the round slowing at about D |v| (D / (|v|
     // |dD/ds|), a tenth of 1/D near a round's transonic rise), and that
     // over which it changes with the height the round climbs through, in
-    // air that thins (D / |dD/dh dh/dt|); the step ends at the next kink.
-    double step(const DragRate& drag, double speed, const Point& round, double steps) const
+    // air that thins (D / |dD/dh dh/dt|); the step climbs no more than
+    // largestStepClimb and ends at the next kink.
+    double step(const DragRate& drag, double speed, const Point& round, double steps)
     {
         const double thinning = drag.rate > 0 ? std::fabs(drag.byHeight * climb(round)) / drag.rate : 0.0;
         const double rate = std::max(drag.rate, std::fabs(drag.bySpeed * speed)) + thinning;
-        return stepBeforeKink(stepFor(rate, speed, steps), round, speed);
+        const double h = std::min(stepFor(rate, speed, steps), largestStepClimb / std::fabs(climb(round)));
+        return stepBeforeKink(h, round, speed);
     }
     // The round's rate of climb through the air's heights.
     double climb(const Point& round) const { return round.velocity[1] + law.verticalWind; }
@@ -118,8 +141,9 @@ struct RoundLaw {
 // on the wide rows.)
 constexpr double kinkOvershoot = 1e-2, nearestKink = 1e-4;
 
-double RoundLaw::stepBeforeKink(double h, const Point& round, double speed) const
+double RoundLaw::stepBeforeKink(double h, const Point& round, double speed)
 {
+    const double full = h;
     const DragTable& t = *law.table;
     const double vy = round.velocity[1];
     // ds/dt along the velocity, and dM/dt = ds/dt / a + s d(1/a)/dh dh/dt.
@@ -141,13 +165,16 @@ double RoundLaw::stepBeforeKink(double h, const Point& round, double speed) cons
         }
     }
     // So too where the atmosphere's layers meet, at 11 and 20 km, where the
-    // density's rate with height has a kink.
+    // density's rate with height has a kink, and a step's air about its
+    // start (of one layer) would not hold past it: a step ends a
+    // centimetre past the layer, however near it starts.
     const double climbing = climb(round);
     for (const double layer : layerBoundaries) {
-        const double until = (layer - lastHeight) / climbing * (1 + kinkOvershoot);
-        if (until > nearestKink * h && until < h)
+        const double until = (layer - lastHeight + std::copysign(layerOvershoot, climbing)) / climbing;
+        if (until > 0 && until < h)
             h = until;
     }
+    crossing = h < shortStep * full;
     return h;
 }
 
@@ -189,6 +216,8 @@ constexpr std::array<double, 3> a4{44.0 / 45, -56.0 / 15, 32.0 / 9};
 constexpr std::array<double, 4> a5{19372.0 / 6561, -25360.0 / 2187, 64448.0 / 6561, -212.0 / 729};
 constexpr std::array<double, 5> a6{9017.0 / 3168, -355.0 / 33, 46732.0 / 5247, 49.0 / 176, -5103.0 / 18656};
 // The weights of the solution; the second stage's is 0.
+// The midpoint rule's weights.
+constexpr std::array<double, 1> half{0.5}, whole{1.0};
 // The stages' times within the step.
 constexpr double c2 = 1.0 / 5, c3 = 3.0 / 10, c4 = 4.0 / 5, c5 = 8.0 / 9;
 constexpr std::array<double, 5> b{35.0 / 384, 500.0 / 1113, 125.0 / 192, -2187.0 / 6784, 11.0 / 84};
@@ -237,6 +266,7 @@ struct Step {
 template <std::size_t N, typename Law>
 [[gnu::always_inline]] inline Step<N> dormandPrinceStep(Law& law, double t, const Points<N>& s, double h)
 {
+    law.beginStep(t, s[0].position[1]);
     const Points<N> d1 = rates(law, t, s);
     const Points<N> d2 = rates(law, t + h * c2, advanced(s, h, a2, d1));
     const Points<N> d3 = rates(law, t + h * c3, advanced(s, h, a3, d1, d2));
@@ -248,6 +278,21 @@ template <std::size_t N, typename Law>
     return {advanced(s, h, b, d1, d3, d4, d5, d6.d), endSpeed, d6.drag};
 }
 
+// A step short enough that the midpoint rule's error, of the third order in
+// its length, is nothing beside a full step's: the short step over a row
+// that a full step fell just short of. It reads the drag at its end too,
+// as the next step's length needs it.
+template <std::size_t N, typename Law>
+[[gnu::always_inline]] inline Step<N> midpointStep(Law& law, double t, const Points<N>& s, double h)
+{
+    law.beginStep(t, s[0].position[1]);
+    const Points<N> d1 = rates(law, t, s);
+    const Points<N> d2 = rates(law, t + 0.5 * h, advanced(s, h, half, d1));
+    const Points<N> end = advanced(s, h, whole, d2);
+    const double endSpeed = speedOf(end[0]);
+    return {end, endSpeed, rates(law, t + h, end, endSpeed).drag};
+}
+
 // The flight from `s` at time 0 to `time`; false when it takes too many
 // steps. Each step's length follows the speed the sixth stage of the step
 // before saw, which is known before that step ends, so that the length is
@@ -256,6 +301,7 @@ template <std::size_t N, typename Law>
 bool flyTo(Law law, Points<N>& s, double time, double steps)
 {
     const double speed = speedOf(s[0]);
+    law.beginStep(0.0, 0.0);
     double t = 0, h = law.step(law.at(0.0, 0.0, speed), speed, s[0], steps);
     for (int i = 0; i < maxSteps; ++i) {
         const double remaining = time - t;
@@ -265,7 +311,7 @@ bool flyTo(Law law, Points<N>& s, double time, double steps)
             s = dormandPrinceStep(law, t, s, remaining).next;
             return true;
         }
-        const Step<N> step = dormandPrinceStep(law, t, s, h);
+        const Step<N> step = law.crossing ? midpointStep(law, t, s, h) : dormandPrinceStep(law, t, s, h);
         s = step.next;
         t = t + h;
         h = law.step(step.endDrag, step.endSpeed, s[0], steps);
@@ -278,7 +324,7 @@ template <std::size_t N>
 bool flyTo(const DragLaw& drag, Points<N>& s, double time, double steps)
 {
     if (drag.table)
-        return flyTo(RoundLaw{drag, 0, {}, 0.0}, s, time, steps);
+        return flyTo(RoundLaw{drag, 0, {}, 0.0, {}, false}, s, time, steps);
     return flyTo(ConstantLaw{drag.k}, s, time, steps);
 }
 

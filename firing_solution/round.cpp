@@ -71,9 +71,8 @@ DragLaw roundDrag(const Round& r, Air air, double muzzleSpeed, double launchSpee
     return law;
 }
 
-DragRate roundDragRate(const DragLaw& law, double time, double height, double speed, int& row)
+DragRate roundDragRate(const DragLaw& law, const AirPoint& air, double speed, int& row)
 {
-    const AirPoint air = airAt(law.air.altitude + height + law.verticalWind * time, law.air.temperatureOffset);
     const double mach = speed * air.slowness;
     const DragReading d = dragAt(*law.table, mach, row);
     const double perSpeed = law.constant * air.density;

@@ -48,4 +48,4 @@ struct DragRate {
     double rate, bySpeed, byHeight;
     double mach, slowness, slownessRate; // M, 1/a and its rate with height (a named round's)
 };
-DragRate roundDragRate(const DragLaw& law, double time, double height, double speed, int& row);
+DragRate roundDragRate(const DragLaw& law, const AirPoint& air, double speed, int& row);
