@@ -4,6 +4,7 @@
 
 #include "true_solution.h"
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -14,7 +15,13 @@ constexpr std::size_t maxEnvelopeCases = 100000;
 
 struct EnvelopeOptions {
     std::string quessar, firingSolution; // the paths of Melquist (Quessar) and FiringSolution
+    // k, 1/m: --drag K's, or a named round's at the muzzle's air and speed,
+    // which calcAzAndEl is given.
     double drag = NAN, muzzleSpeed = NAN;
+    // --drag G1|G7|FILE.csv's round, which the reference and solve fly,
+    // and the text of its --drag.
+    std::optional<NamedRound> round;
+    std::string dragTable;
     std::vector<double> ranges, speeds{0, 50, 100, 150}, aspects{0, 90, 180};
     double height = 0;
     double turn = 0;        // g: moving targets in a level turn of this load

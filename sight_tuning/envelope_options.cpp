@@ -1,7 +1,12 @@
 #include "command_line.h"
+#include "decimal_number.h"
 #include "envelope.h"
+#include "firing_table.h"
 
+#include <cerrno>
 #include <cmath>
+#include <cstring>
+#include <fstream>
 #include <iomanip>
 #include <sstream>
 
@@ -11,8 +16,15 @@ const char usage[] =
     "usage: sight-envelope --drag K --muzzle-speed V [--ranges FROM:TO:STEP] [--speeds S,S,...]\n"
     "                      [--aspects A,A,...] [--height H] [--turn G] [--tolerance M] [--jobs N]\n"
     "                      [--out DIR]\n"
+    "       sight-envelope --drag G1|G7|FILE.csv --mass M --calibre D [--form-factor I]\n"
+    "                      [--altitude H] [--temperature-offset T] --muzzle-speed V [...]\n"
     "Where calcAzAndEl and FiringSolution.solve hold for a gun with drag k (1/m, above 0)\n"
-    "and muzzle speed V (m/s, at most 5000): targets at each range (m) and height H (m, default 0),\n"
+    "and muzzle speed V (m/s, at most 5000); or for a round of mass M (kg) and calibre D (m)\n"
+    "on a drag table (G1, G7, or FILE.csv with the header mach,cd) times its form factor I\n"
+    "(default 1), flying through the standard atmosphere from altitude H (m, -1000 to 30000,\n"
+    "default 0) on a day T K off the standard (-60 to 60, default 0): solve and the reference\n"
+    "fly the round, calcAzAndEl is given the k of the muzzle's air and speed.\n"
+    "Targets at each range (m) and height H (m, default 0),\n"
     "moving at each speed S (m/s, 0 to 1000) at each aspect A (degrees from the line of\n"
     "sight, 0 receding, 90 crossing, 180 approaching); defaults 200:2000:200, 0,50,100,150\n"
     "and 0,90,180. The ranges are FROM, FROM + STEP, ... up to TO, and TO itself last\n"
@@ -83,6 +95,47 @@ std::vector<double> rangeGrid(const std::string& text)
     return ranges;
 }
 
+// An option's number within [lowest, highest] (`span` as the message
+// writes it), `fallback` where it is not given.
+double roundOption(const CommandLine& line, const char* name, double lowest, double highest, const char* span,
+                   double fallback)
+{
+    if (!line.options.count(name)) {
+        if (std::isnan(fallback))
+            usageError(envelopeCommand, std::string("--") + name + " is missing (with a round's --drag)");
+        return fallback;
+    }
+    const double x = numberOption(envelopeCommand, name, line.options.at(name));
+    if (!(x >= lowest && x <= highest))
+        usageError(envelopeCommand, std::string("--") + name + " " + line.options.at(name) + " is not " + span);
+    return x;
+}
+
+// The round --drag G1|G7|FILE.csv and its options describe.
+NamedRound roundOf(const CommandLine& line, const std::string& drag)
+{
+    const double huge = 1e300;
+    NamedRound round{roundOption(line, "mass", 1e-300, huge, "a mass above 0", NAN),
+                     roundOption(line, "calibre", 1e-300, huge, "a calibre above 0", NAN),
+                     roundOption(line, "form-factor", 1e-300, huge, "a form factor above 0", 1.0),
+                     standardDragFunction(drag),
+                     roundOption(line, "altitude", -1000, 30000, "within -1000 to 30000 m", 0),
+                     roundOption(line, "temperature-offset", -60, 60, "within -60 to 60 K", 0)};
+    if (!round.drag.empty())
+        return round;
+    std::ifstream in(drag);
+    if (!in)
+        usageError(envelopeCommand, "--drag " + drag + " is neither a number, G1, G7 nor a readable file: " +
+                                        std::strerror(errno));
+    std::vector<MachRow> rows;
+    const std::string error = readMachTable(in, rows);
+    if (!error.empty())
+        usageError(envelopeCommand, "--drag " + drag + ": " + error);
+    for (const MachRow& r : rows)
+        round.drag.push_back({r.mach, r.cd});
+    return round;
+}
+
 } // namespace
 
 EnvelopeOptions parseEnvelopeOptions(int argc, char** argv)
@@ -90,7 +143,7 @@ EnvelopeOptions parseEnvelopeOptions(int argc, char** argv)
     const CommandLine line = parseCommandLine(
         argc, argv, envelopeCommand,
         {"quessar", "firing-solution", "drag", "muzzle-speed", "ranges", "speeds", "aspects", "height", "turn",
-         "tolerance", "jobs", "out"},
+         "tolerance", "jobs", "out", "mass", "calibre", "form-factor", "altitude", "temperature-offset"},
         usage);
     if (!line.operands.empty())
         usageError(envelopeCommand, "unexpected argument '" + line.operands[0] + "'");
@@ -101,8 +154,15 @@ EnvelopeOptions parseEnvelopeOptions(int argc, char** argv)
             o.quessar = value;
         else if (name == "firing-solution")
             o.firingSolution = value;
-        else if (name == "drag")
-            o.drag = numberOption(envelopeCommand, name, value);
+        else if (name == "drag") {
+            // A number, or a table's name or file; a number written other
+            // than in decimal is refused as a number.
+            double k = NAN;
+            if (readDecimal(value, k) == NumberReading::notNumber)
+                o.dragTable = value;
+            else
+                o.drag = numberOption(envelopeCommand, name, value);
+        }
         else if (name == "muzzle-speed")
             o.muzzleSpeed = numberOption(envelopeCommand, name, value);
         else if (name == "ranges")
@@ -129,11 +189,19 @@ EnvelopeOptions parseEnvelopeOptions(int argc, char** argv)
         usageError(envelopeCommand, "--quessar (the path of Melquist.so, the library of Quessar) is missing");
     if (o.firingSolution.empty())
         usageError(envelopeCommand, "--firing-solution (the path of FiringSolution.so) is missing");
-    if (std::isnan(o.drag))
+    if (!o.dragTable.empty())
+        o.round = roundOf(line, o.dragTable);
+    else
+        for (const char* roundOnly : {"mass", "calibre", "form-factor", "altitude", "temperature-offset"})
+            if (line.options.count(roundOnly))
+                usageError(envelopeCommand, std::string("--") + roundOnly + " is for a round's --drag G1|G7|FILE.csv");
+    if (std::isnan(o.drag) && !o.round)
         usageError(envelopeCommand, "--drag K is missing");
     if (std::isnan(o.muzzleSpeed))
         usageError(envelopeCommand, "--muzzle-speed V is missing");
-    if (!(o.drag > 0))
+    if (o.round)
+        o.drag = roundDragCoefficient(*o.round, 0, o.muzzleSpeed);
+    else if (!(o.drag > 0))
         usageError(envelopeCommand, "--drag K must be above 0");
     // The reference's step follows rounds up to this speed within its
     // accuracy; no gun's is faster.

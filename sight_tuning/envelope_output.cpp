@@ -29,6 +29,18 @@ std::string fixed(double value, int decimals)
     return printed;
 }
 
+// The gun as the figure's title names it: its k, or its round.
+std::string gunText(const EnvelopeOptions& o)
+{
+    if (!o.round)
+        return "k = " + fixed(o.drag, 6) + " 1/m";
+    const NamedRound& r = *o.round;
+    return o.dragTable + " round " + fixed(r.mass * 1000, 1) + " g, " + fixed(r.calibre * 1000, 1) +
+           " mm, form factor " + fixed(r.formFactor, 3) + ", from " + fixed(r.altitude, 0) + " m (" +
+           fixed(r.temperatureOffset, 0) + " K), calcAzAndEl at k = " + fixed(o.drag, 6) + " 1/m";
+}
+
+
 // A path as the shell reads it, in single quotes.
 std::string shellQuoted(const std::string& text)
 {
@@ -194,7 +206,7 @@ bool drawFigure(const EnvelopeOptions& o, const std::vector<EnvelopeCase>& cases
     script << "set terminal pngcairo size 1500,1100 font ',11'\n"
            << "set output " << gnuplotQuoted(png) << "\n"
            << "set multiplot layout 2,2 title "
-           << gnuplotQuoted("against the reference projectile: k = " + fixed(o.drag, 6) + " 1/m, v0 = " +
+           << gnuplotQuoted("against the reference projectile: " + gunText(o) + ", v0 = " +
                             fixed(o.muzzleSpeed, 0) + " m/s, height " + fixed(o.height, 0) + " m" +
                             (o.turn > 0 ? ", moving targets in a level " + fixed(o.turn, 1) + " g turn" : ""))
            << "\nset xlabel 'range (m)'\nset grid\nset key outside right top font ',9'\n"

@@ -4,6 +4,8 @@
 #include "envelope.h"
 
 #include <cmath>
+#include <string>
+#include <utility>
 
 extern "C" {
 #include <lauxlib.h>
@@ -12,6 +14,8 @@ extern "C" {
 }
 
 namespace {
+
+constexpr char roundName[] = "round";
 
 // Pushes the function and a target's arguments as both modules take them,
 // then, where `acceleration` is given, a standing shooter's velocity and
@@ -23,8 +27,14 @@ int pushCall(lua_State* L, const char* module, const char* function, const Targe
     lua_getfield(L, -1, function);
     const double args[] = {t.position.x1, t.position.x2, t.position.x3, t.velocity.x1, t.velocity.x2, t.velocity.x3,
                            0, 0, 0, gun.dragCoefficient, gun.muzzleSpeed};
-    for (double a : args)
-        lua_pushnumber(L, a);
+    // FiringSolution flies a named round by its name; calcAzAndEl takes k.
+    const bool named = gun.round && std::string(module) == "FiringSolution";
+    for (int i = 0; i < 11; ++i) {
+        if (named && i == 9)
+            lua_pushstring(L, roundName);
+        else
+            lua_pushnumber(L, args[i]);
+    }
     if (!acceleration)
         return 11;
     for (double a : {0.0, 0.0, 0.0, acceleration->x1, acceleration->x2, acceleration->x3})
@@ -54,6 +64,45 @@ ModuleHost::ModuleHost(const std::string& melquist, const std::string& firingSol
                          "FiringSolution = assert(package.loadlib(firingSolutionPath, 'luaopen_FiringSolution'))() "
                          "if setSights then Quessar.prepareR(0, 0, 0, 1) FiringSolution.prepareR(0, 0, 0, 1) end") != 0)
         runtimeFailure(envelopeCommand, std::string("cannot load the modules: ") + lua_tostring(L, -1));
+}
+
+ModuleHost::ModuleHost(const std::string& melquist, const std::string& firingSolution, bool setSights,
+                       const NamedRound* round)
+    : ModuleHost(melquist, firingSolution, setSights)
+{
+    if (!round)
+        return;
+    lua_getglobal(L, "FiringSolution");
+    lua_getfield(L, -1, "setRound");
+    lua_pushstring(L, roundName);
+    lua_newtable(L);
+    for (const auto& [field, value] :
+         {std::pair{"mass", round->mass}, {"calibre", round->calibre}, {"formFactor", round->formFactor}}) {
+        lua_pushnumber(L, value);
+        lua_setfield(L, -2, field);
+    }
+    lua_createtable(L, static_cast<int>(round->drag.size()), 0);
+    for (std::size_t i = 0; i < round->drag.size(); ++i) {
+        lua_createtable(L, 2, 0);
+        lua_pushnumber(L, round->drag[i].mach);
+        lua_rawseti(L, -2, 1);
+        lua_pushnumber(L, round->drag[i].cd);
+        lua_rawseti(L, -2, 2);
+        lua_rawseti(L, -2, static_cast<int>(i) + 1);
+    }
+    lua_setfield(L, -2, "drag");
+    call(L, "setRound", 2, 2);
+    if (!lua_toboolean(L, -2))
+        runtimeFailure(envelopeCommand, std::string("FiringSolution.setRound refused the round: ") +
+                                            (lua_tostring(L, -1) ? lua_tostring(L, -1) : "no reason"));
+    lua_pop(L, 2);
+    lua_getfield(L, -1, "setAir");
+    lua_pushnumber(L, round->altitude);
+    lua_pushnumber(L, round->temperatureOffset);
+    call(L, "setAir", 2, 2);
+    if (!lua_toboolean(L, -2))
+        runtimeFailure(envelopeCommand, "FiringSolution.setAir refused the air");
+    lua_settop(L, 0);
 }
 
 ModuleHost::~ModuleHost()

@@ -13,6 +13,10 @@ struct ModuleHost {
     // status 1) when one cannot be loaded. The sights are set once, by the
     // first host: the modules' sights are shared by every state.
     ModuleHost(const std::string& melquist, const std::string& firingSolution, bool setSights);
+    // The same, FiringSolution given a named round (setRound, setAir) for
+    // solve to fly where a gun has it.
+    ModuleHost(const std::string& melquist, const std::string& firingSolution, bool setSights,
+               const NamedRound* round);
     ~ModuleHost();
     ModuleHost(const ModuleHost&) = delete;
     ModuleHost& operator=(const ModuleHost&) = delete;

@@ -45,7 +45,7 @@ ClosestApproach solveShot(const EnvelopeOptions& o, const Gun& gun, const AimAng
         return {NAN, {NAN, NAN, NAN}, NAN, false};
     if (!(o.turn > 0))
         return fire(gun, aim, target);
-    const Vec3 round = fly(Ballistics{gun.dragCoefficient}, gun.muzzleSpeed * aimDirection(aim), flightTime)
+    const Vec3 round = fly(ballisticsOf(gun), gun.muzzleSpeed * aimDirection(aim), flightTime)
                            .back()
                            .position;
     const Vec3 miss = round - targetAt(target, flightTime).position;
@@ -54,7 +54,7 @@ ClosestApproach solveShot(const EnvelopeOptions& o, const Gun& gun, const AimAng
 
 void measure(const EnvelopeOptions& o, ModuleHost& host, EnvelopeCase& c)
 {
-    const Gun gun{o.drag, o.muzzleSpeed};
+    const Gun gun{o.drag, o.muzzleSpeed, o.round ? &*o.round : nullptr};
     const Target target = targetOf(o, c);
     c.quessar = host.calcAzAndEl(target, gun);
     c.shot = fire(gun, c.quessar, target);
@@ -109,7 +109,7 @@ int main(int argc, char** argv)
     // One Lua state a thread; the first sets the modules' shared sights.
     std::vector<std::unique_ptr<ModuleHost>> hosts;
     for (unsigned j = 0; j < jobs; ++j)
-        hosts.push_back(std::make_unique<ModuleHost>(o.quessar, o.firingSolution, j == 0));
+        hosts.push_back(std::make_unique<ModuleHost>(o.quessar, o.firingSolution, j == 0, o.round ? &*o.round : nullptr));
     std::atomic<std::size_t> next{0}, done{0};
     std::vector<std::thread> workers;
     for (unsigned j = 0; j < jobs; ++j)

@@ -7,10 +7,14 @@ namespace {
 
 constexpr double degrees = 180.0 / 3.14159265358979323846;
 
+} // namespace
+
 Ballistics ballisticsOf(const Gun& gun)
 {
-    return Ballistics{gun.dragCoefficient};
+    return Ballistics{gun.dragCoefficient, standardGravity, referenceStepSeconds, {0, 0, 0}, gun.round};
 }
+
+namespace {
 
 // Solves the 2x2 normal equations of the 3x2 Jacobian J for J d = -m.
 bool gaussNewtonStep(const Vec3& dAz, const Vec3& dEl, const Vec3& miss, double& stepAz, double& stepEl)

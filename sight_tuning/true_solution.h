@@ -33,9 +33,13 @@ AimAngles aimOf(Vec3 direction, const BodyFrame& frame = {});
 double angleBetween(const AimAngles& a, const AimAngles& b);
 
 struct Gun {
-    double dragCoefficient; // k, 1/m
-    double muzzleSpeed;     // v0, m/s
+    double dragCoefficient;            // k, 1/m
+    double muzzleSpeed;                // v0, m/s
+    const NamedRound* round = nullptr; // a named round's law in place of k's
 };
+
+// The reference projectile's ballistics for the gun.
+Ballistics ballisticsOf(const Gun& gun);
 
 // Longest flight considered, s: a target not met by then is out of reach.
 constexpr double maxFlightSeconds = 60.0;

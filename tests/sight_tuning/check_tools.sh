@@ -148,6 +148,25 @@ verdicts="calcAzAndEl: miss below 1 m for every speed and aspect up to 300 m
 FiringSolution.solve: miss below 1 m for every speed and aspect up to 300 m"
 [ "$(tail -n 2 <<<"$out")" = "$verdicts" ] || { echo "FAIL envelope's last lines: $(tail -n 2 <<<"$out")"; status=1; }
 [ "$(head -c 4 "$work/envelope/envelope.png" | tail -c 3)" = PNG ] || { echo "FAIL no envelope.png"; status=1; }
+# A named round: solve and the reference fly a G7 round from 5 km up, and
+# a table of its own from a file; solve's misses below 1 cm, calcAzAndEl's
+# aim given the k of the muzzle's air and speed (in the figure's title).
+printf 'mach,cd\n0.5,0.16\n0.9,0.18\n1.0,0.33\n1.2,0.38\n2.0,0.30\n4.0,0.22\n' >"$work/shell.csv"
+for drag in G7 "$work/shell.csv"; do
+  "$envelope" --quessar "$quessar" --firing-solution "$firing_solution" --drag "$drag" --mass 0.102 --calibre 0.02 \
+    --form-factor 1.1 --altitude 5000 --temperature-offset 10 --muzzle-speed 1030 --ranges 500:2000:750 --speeds 0,200 \
+    --aspects 90 --out "$work/round" >/dev/null
+  awk -F, "$named"' NR > 1 { ++n; if (!($at["solve_miss_m"] < 0.01)) bad = 1 } END { exit bad || n != 6 }' \
+    "$work/round/envelope.csv" || { echo "FAIL the round $drag: $(cat "$work/round/envelope.csv")"; status=1; }
+done
+for args in "--drag 0.0008 --mass 0.1" "--drag G9 --mass 0.1 --calibre 0.02" "--drag G7 --calibre 0.02" \
+  "--drag G7 --mass 0.1 --calibre 0.02 --altitude 31000" "--drag G7 --mass 0.1 --calibre 0.02 --form-factor 0"; do
+  code=0
+  "$envelope" --quessar "$quessar" --firing-solution "$firing_solution" $args --muzzle-speed 850 --out "$work/no" \
+    >/dev/null 2>&1 || code=$?
+  [ $code -eq 2 ] || { echo "FAIL sight-envelope $args: status $code"; status=1; }
+done
+
 # A grid that stops at its end; the standing target once; the aspect on
 # world axis 3 and the height on axis 2; every column its quantity and unit.
 envelope_csv() { # dir, then options
