@@ -67,6 +67,7 @@ struct ConstantLaw {
     double k;
     static constexpr bool crossing = false;
     DragRate at(double, double, double speed) const { return {k * speed, k, 0.0, 0, 0, 0}; }
+    void start(double) {}
     void beginStep(double, double) {}
     double step(const DragRate& drag, double speed, const Point&, double steps) const
     {
@@ -83,28 +84,76 @@ constexpr double largestStepClimb = 100.0;
 constexpr double shortStep = 0.05;
 // How far past a layer of the atmosphere a step that reaches it ends, m.
 constexpr double layerOvershoot = 0.01;
+// How far past a table's row a step that reaches it ends: this part of
+// the time to it, and this Mach number.
+constexpr double kinkOvershoot = 1e-3, kinkOvershootMach = 1e-9;
 
-// A named round's: a reading of its table remembers its row for the next,
-// and the last reading for the next step's length.
+// A named round's. The table's coefficient has a kink at each row, and
+// the atmosphere's density one at 11 and 20 km, where a step of a fixed
+// order would lose its order (a G7 round's flight to 6 s is off by up to
+// 20 cm with the kinks inside its steps): each step reads the coefficient
+// on one row's segment, the one where it starts, and ends where the Mach
+// number, as its rate and the rate's change at the step's start foresee
+// it, comes to the segment's end, a hair past it; the rate foresees it
+// within about a thousandth, and a step that falls short of it is followed
+// by a short one over it. So too at a layer of the atmosphere. Each step
+// reads the air once, about where it starts.
 struct RoundLaw {
     static constexpr bool byHeight = true;
     const DragLaw& law;
-    int row;
-    DragRate last;
-    double lastHeight; // above sea level, m
-    AirAround stepAir; // the air about the step's start
-    bool crossing;     // the next step is a short one over a row
-    // Each step reads the air once, where it starts, and about there at
-    // its stages.
-    void beginStep(double time, double height) { stepAir = airAround(heightAt(time, height), law.air.temperatureOffset); }
+    AirAround stepAir;  // the air about the step's start
+    int row;            // the segment's first row: -1 before the table, the last row after it
+    double base, slope; // the segment's coefficient: base + slope M
+    DragRate last;      // the last reading, at the last step's end
+    double lastHeight;  // above sea level, m
+    bool crossing;      // the next step is a short one over a row
+
     double heightAt(double time, double height) const
     {
         return law.air.altitude + height + law.verticalWind * time;
     }
+    void beginStep(double time, double height) { stepAir = airAround(heightAt(time, height), law.air.temperatureOffset); }
+    // At the muzzle, launched at `speed`.
+    void start(double speed)
+    {
+        beginStep(0.0, 0.0);
+        segmentAt(speed * stepAir.air.slowness);
+    }
+    // The segment that holds `mach`, walked to from the last.
+    void segmentAt(double mach)
+    {
+        const DragTable& t = *law.table;
+        const int lastRow = t.rows - 1;
+        if (!(mach >= t.mach[0])) {
+            row = -1, base = t.cd[0], slope = 0;
+            return;
+        }
+        if (!(mach < t.mach[lastRow])) {
+            row = lastRow, base = t.cd[lastRow], slope = 0;
+            return;
+        }
+        int i = std::clamp(row, 0, lastRow - 1);
+        while (mach < t.mach[i])
+            --i;
+        while (!(mach < t.mach[i + 1]))
+            ++i;
+        row = i;
+        slope = (t.cd[i + 1] - t.cd[i]) / (t.mach[i + 1] - t.mach[i]);
+        base = t.cd[i] - slope * t.mach[i];
+    }
+    // rate = c rho Cd(M) s, M = s / a, on the step's segment.
     DragRate at(double time, double height, double speed)
     {
         lastHeight = heightAt(time, height);
-        last = roundDragRate(law, airNear(stepAir, lastHeight), speed, row);
+        const AirPoint air = airNear(stepAir, lastHeight);
+        const double mach = speed * air.slowness, cd = base + slope * mach;
+        const double perSpeed = law.constant * air.density;
+        last = {.rate = perSpeed * cd * speed,
+                .bySpeed = perSpeed * (cd + mach * slope),
+                .byHeight = law.constant * speed * (air.densityRate * cd + air.density * slope * speed * air.slownessRate),
+                .mach = mach,
+                .slowness = air.slowness,
+                .slownessRate = air.slownessRate};
         return last;
     }
     double stepBeforeKink(double h, const Point& round, double speed);
@@ -125,50 +174,39 @@ struct RoundLaw {
     double climb(const Point& round) const { return round.velocity[1] + law.verticalWind; }
 };
 
-// The table's coefficient has a kink at each row, where a step of a fixed
-// order would lose its order (a G7 round's flight to 6 s is off by up to
-// 20 cm with the kinks inside its steps): a step that would carry the Mach
-// number past the next row ends there instead, as the Mach number's rate
-// at the last reading (at the round's point) foresees it, a hair past it.
-// The rate foresees it a little early, as a rule: the next step, a short
-// one, then crosses the row, which stays within its last hundredth. A row
-// closer than that (a step a hair short of it) is left inside the step,
-// which then ends at the row after it, or as it would. Measured against
-// the reference at 0.2 ms over 300 random flights of G1 and G7 rounds at 0
-// to 15 km, to 10 s: within 1.1 mm, 0.015 mm on average; 400 on a made-up
-// table of wide rows, within 0.23 mm. (Foreseen with the rate's change
-// too, the steps land closer to the rows but less well: 1.4 mm, and 34 mm
-// on the wide rows.)
-constexpr double kinkOvershoot = 1e-2, nearestKink = 1e-4;
-
 double RoundLaw::stepBeforeKink(double h, const Point& round, double speed)
 {
     const double full = h;
     const DragTable& t = *law.table;
-    const double vy = round.velocity[1];
-    // ds/dt along the velocity, and dM/dt = ds/dt / a + s d(1/a)/dh dh/dt.
-    const double speedRate = -last.rate * speed - gravity * vy / speed;
-    const double machRate = speedRate * last.slowness + speed * last.slownessRate * (vy + law.verticalWind);
     const double m = last.mach;
-    // The rows ahead in the Mach number's direction, nearest first.
-    const int first = machRate < 0 ? (m > t.mach[t.rows - 1] ? t.rows - 1 : m > t.mach[0] ? row : -1)
-                                    : (m < t.mach[0] ? 0 : m < t.mach[t.rows - 1] ? row + 1 : t.rows);
-    const int direction = machRate < 0 ? -1 : 1;
-    for (int i = first; i >= 0 && i < t.rows; i += direction) {
-        const double gap = t.mach[i] - m;
-        const double until = gap / machRate * (1 + kinkOvershoot);
-        if (!(until < h))
-            break;
-        if (until > nearestKink * h) {
-            h = until;
-            break;
+    segmentAt(m);
+    const double vy = round.velocity[1], climbing = climb(round);
+    // ds/dt along the velocity, dM/dt = ds/dt / a + s d(1/a)/dh dh/dt, and
+    // d2M/dt2 from d2s/dt2 = -(dD/dt s + D ds/dt) - g d(vy/s)/dt, dD/dt =
+    // dD/ds ds/dt + dD/dh dh/dt, dvy/dt = -D vy - g.
+    const double speedRate = -last.rate * speed - gravity * vy / speed;
+    const double machRate = speedRate * last.slowness + speed * last.slownessRate * climbing;
+    const double dragRate = last.bySpeed * speedRate + last.byHeight * climbing;
+    const double verticalRate = -last.rate * vy - gravity;
+    const double speedAcceleration =
+        -(dragRate * speed + last.rate * speedRate) - gravity * (verticalRate - vy * speedRate / speed) / speed;
+    const double machAcceleration = speedAcceleration * last.slowness + 2 * speedRate * last.slownessRate * climbing;
+    // The segment's end ahead, a hair past it.
+    const int lastRow = t.rows - 1;
+    const int next = machRate < 0 ? (row >= 0 ? row : -1) : (row < lastRow ? row + 1 : -1);
+    if (next >= 0) {
+        const double gap = t.mach[next] - m + std::copysign(kinkOvershootMach, machRate);
+        // The root of gap = dM/dt t + d2M/dt2 t^2 / 2 nearest 0, in the form
+        // that does not cancel.
+        const double discriminant = machRate * machRate + 2 * machAcceleration * gap;
+        if (discriminant >= 0) {
+            const double until = 2 * gap / (machRate + std::copysign(std::sqrt(discriminant), machRate)) * (1 + kinkOvershoot);
+            if (until > 0 && until < h)
+                h = until;
         }
     }
-    // So too where the atmosphere's layers meet, at 11 and 20 km, where the
-    // density's rate with height has a kink, and a step's air about its
-    // start (of one layer) would not hold past it: a step ends a
-    // centimetre past the layer, however near it starts.
-    const double climbing = climb(round);
+    // A step's air about its start (of one layer) would not hold past a
+    // layer: a step ends a centimetre past it, however near it starts.
     for (const double layer : layerBoundaries) {
         const double until = (layer - lastHeight + std::copysign(layerOvershoot, climbing)) / climbing;
         if (until > 0 && until < h)
@@ -301,7 +339,7 @@ template <std::size_t N, typename Law>
 bool flyTo(Law law, Points<N>& s, double time, double steps)
 {
     const double speed = speedOf(s[0]);
-    law.beginStep(0.0, 0.0);
+    law.start(speed);
     double t = 0, h = law.step(law.at(0.0, 0.0, speed), speed, s[0], steps);
     for (int i = 0; i < maxSteps; ++i) {
         const double remaining = time - t;
@@ -319,12 +357,20 @@ bool flyTo(Law law, Points<N>& s, double time, double steps)
     return false;
 }
 
+// A named round's flight, apart: the constant k's, inlined where it is
+// flown, is compiled as though the other were not there.
+template <std::size_t N>
+[[gnu::noinline]] bool flyRoundTo(const DragLaw& drag, Points<N>& s, double time, double steps)
+{
+    return flyTo(RoundLaw{drag, {}, 0, 0.0, 0.0, {}, 0.0, false}, s, time, steps);
+}
+
 // The flight by its law.
 template <std::size_t N>
 bool flyTo(const DragLaw& drag, Points<N>& s, double time, double steps)
 {
     if (drag.table)
-        return flyTo(RoundLaw{drag, 0, {}, 0.0, {}, false}, s, time, steps);
+        return flyRoundTo(drag, s, time, steps);
     return flyTo(ConstantLaw{drag.k}, s, time, steps);
 }
 

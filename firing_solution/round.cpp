@@ -70,17 +70,3 @@ DragLaw roundDrag(const Round& r, Air air, double muzzleSpeed, double launchSpee
         law.leastK = 0;
     return law;
 }
-
-DragRate roundDragRate(const DragLaw& law, const AirPoint& air, double speed, int& row)
-{
-    const double mach = speed * air.slowness;
-    const DragReading d = dragAt(*law.table, mach, row);
-    const double perSpeed = law.constant * air.density;
-    // rate = c rho Cd(M) s, M = s / a.
-    return {.rate = perSpeed * d.cd * speed,
-            .bySpeed = perSpeed * (d.cd + mach * d.slope),
-            .byHeight = law.constant * speed * (air.densityRate * d.cd + air.density * d.slope * speed * air.slownessRate),
-            .mach = mach,
-            .slowness = air.slowness,
-            .slownessRate = air.slownessRate};
-}

@@ -40,12 +40,12 @@ DragLaw constantDrag(double k);
 // `verticalWind`.
 DragLaw roundDrag(const Round& r, Air air, double muzzleSpeed, double launchSpeed, double verticalWind);
 
-// The drag of a named round at a point of its flight, as the flight's
-// equations need it: the rate -dv/dt's drag part has per unit velocity
-// (1/s), and that rate's derivatives with respect to the speed through the
-// air and the height.
+// The drag of a flight at a point of it, as the flight's equations need
+// it: the rate -dv/dt's drag part has per unit velocity (1/s), and that
+// rate's derivatives with respect to the speed through the air and the
+// height; for a named round, the Mach number, the slowness 1/a and its
+// rate with height there.
 struct DragRate {
     double rate, bySpeed, byHeight;
-    double mach, slowness, slownessRate; // M, 1/a and its rate with height (a named round's)
+    double mach, slowness, slownessRate;
 };
-DragRate roundDragRate(const DragLaw& law, const AirPoint& air, double speed, int& row);
