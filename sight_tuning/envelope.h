@@ -22,6 +22,9 @@ struct EnvelopeOptions {
     // and the text of its --drag.
     std::optional<NamedRound> round;
     std::string dragTable;
+    // --solve-k K: solve given this constant k while the reference flies
+    // the round (what a constant k misses by); NaN where not given.
+    double solveK = NAN;
     std::vector<double> ranges, speeds{0, 50, 100, 150}, aspects{0, 90, 180};
     double height = 0;
     double turn = 0;        // g: moving targets in a level turn of this load

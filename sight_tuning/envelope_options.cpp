@@ -23,7 +23,8 @@ const char usage[] =
     "on a drag table (G1, G7, or FILE.csv with the header mach,cd) times its form factor I\n"
     "(default 1), flying through the standard atmosphere from altitude H (m, -1000 to 30000,\n"
     "default 0) on a day T K off the standard (-60 to 60, default 0): solve and the reference\n"
-    "fly the round, calcAzAndEl is given the k of the muzzle's air and speed.\n"
+    "fly the round, calcAzAndEl is given the k of the muzzle's air and speed;\n"
+    "with --solve-k K (1/m, 0 or more) solve is given the constant k K instead.\n"
     "Targets at each range (m) and height H (m, default 0),\n"
     "moving at each speed S (m/s, 0 to 1000) at each aspect A (degrees from the line of\n"
     "sight, 0 receding, 90 crossing, 180 approaching); defaults 200:2000:200, 0,50,100,150\n"
@@ -143,7 +144,7 @@ EnvelopeOptions parseEnvelopeOptions(int argc, char** argv)
     const CommandLine line = parseCommandLine(
         argc, argv, envelopeCommand,
         {"quessar", "firing-solution", "drag", "muzzle-speed", "ranges", "speeds", "aspects", "height", "turn",
-         "tolerance", "jobs", "out", "mass", "calibre", "form-factor", "altitude", "temperature-offset"},
+         "tolerance", "jobs", "out", "mass", "calibre", "form-factor", "altitude", "temperature-offset", "solve-k"},
         usage);
     if (!line.operands.empty())
         usageError(envelopeCommand, "unexpected argument '" + line.operands[0] + "'");
@@ -189,10 +190,15 @@ EnvelopeOptions parseEnvelopeOptions(int argc, char** argv)
         usageError(envelopeCommand, "--quessar (the path of Melquist.so, the library of Quessar) is missing");
     if (o.firingSolution.empty())
         usageError(envelopeCommand, "--firing-solution (the path of FiringSolution.so) is missing");
-    if (!o.dragTable.empty())
+    if (!o.dragTable.empty()) {
         o.round = roundOf(line, o.dragTable);
-    else
-        for (const char* roundOnly : {"mass", "calibre", "form-factor", "altitude", "temperature-offset"})
+        if (line.options.count("solve-k")) {
+            o.solveK = numberOption(envelopeCommand, "solve-k", line.options.at("solve-k"));
+            if (!(o.solveK >= 0))
+                usageError(envelopeCommand, "--solve-k K must be 0 or more");
+        }
+    } else
+        for (const char* roundOnly : {"mass", "calibre", "form-factor", "altitude", "temperature-offset", "solve-k"})
             if (line.options.count(roundOnly))
                 usageError(envelopeCommand, std::string("--") + roundOnly + " is for a round's --drag G1|G7|FILE.csv");
     if (std::isnan(o.drag) && !o.round)

@@ -37,7 +37,8 @@ std::string gunText(const EnvelopeOptions& o)
     const NamedRound& r = *o.round;
     return o.dragTable + " round " + fixed(r.mass * 1000, 1) + " g, " + fixed(r.calibre * 1000, 1) +
            " mm, form factor " + fixed(r.formFactor, 3) + ", from " + fixed(r.altitude, 0) + " m (" +
-           fixed(r.temperatureOffset, 0) + " K), calcAzAndEl at k = " + fixed(o.drag, 6) + " 1/m";
+           fixed(r.temperatureOffset, 0) + " K), calcAzAndEl at k = " + fixed(o.drag, 6) + " 1/m" +
+           (std::isnan(o.solveK) ? "" : ", solve at k = " + fixed(o.solveK, 6) + " 1/m");
 }
 
 

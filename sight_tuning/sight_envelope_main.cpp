@@ -59,11 +59,14 @@ void measure(const EnvelopeOptions& o, ModuleHost& host, EnvelopeCase& c)
     c.quessar = host.calcAzAndEl(target, gun);
     c.shot = fire(gun, c.quessar, target);
     splitMiss(target, c);
-    c.solved = host.solve(target, gun, true, c.solvedTime);
+    // solve asked with --solve-k's constant k, where given, judged against
+    // the round.
+    const Gun asked = std::isnan(o.solveK) ? gun : Gun{o.solveK, o.muzzleSpeed, nullptr};
+    c.solved = host.solve(target, asked, true, c.solvedTime);
     c.solvedShot = solveShot(o, gun, c.solved, target, c.solvedTime);
     c.straightSolved = c.solved, c.straightSolvedTime = c.solvedTime, c.straightSolvedShot = c.solvedShot;
     if (o.turn > 0) {
-        c.straightSolved = host.solve(target, gun, false, c.straightSolvedTime);
+        c.straightSolved = host.solve(target, asked, false, c.straightSolvedTime);
         c.straightSolvedShot = solveShot(o, gun, c.straightSolved, target, c.straightSolvedTime);
     }
     // The truth to a tenth of a millimetre, so that the angle between the

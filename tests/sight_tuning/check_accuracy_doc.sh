@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Usage: check_accuracy_doc.sh SOURCE_DIR SIGHT_ENVELOPE QUESSAR FIRING_SOLUTION
+# Usage: check_accuracy_doc.sh SOURCE_DIR SIGHT_ENVELOPE QUESSAR FIRING_SOLUTION FIT_DRAG
 # The aiming-accuracy page as make-accuracy-doc makes it now, with these
 # modules, is the page in docs/: its text, each run's table and CSV (the
 # figures' PNGs depend on gnuplot's build and are left out). And its
@@ -7,14 +7,15 @@
 # crossing at 200 m/s in the 5 g turn, 1 km out, misses by the turn's
 # a T^2 / 2 at its flight time T, within a tenth.
 set -euo pipefail
-source_dir=$1 envelope=$2 quessar=$3 firing_solution=$4
+source_dir=$1 envelope=$2 quessar=$3 firing_solution=$4 fit_drag=$5
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-SIGHT_ENVELOPE="$envelope --quessar $quessar --firing-solution $firing_solution" \
+SIGHT_ENVELOPE="$envelope --quessar $quessar --firing-solution $firing_solution" FIT_DRAG="$fit_drag" \
   "$source_dir/sight_tuning/make-accuracy-doc" "$work" >/dev/null
 status=0
 committed=$source_dir/docs
-for f in aiming-accuracy.md $(cd "$committed" && ls aiming-accuracy/*.txt aiming-accuracy/*/envelope.csv); do
+for f in aiming-accuracy.md $(cd "$committed" && ls aiming-accuracy/*.txt aiming-accuracy/*/envelope.csv \
+  aiming-accuracy/*/*.txt aiming-accuracy/*/*/envelope.csv aiming-accuracy/*/*.csv 2>/dev/null); do
   if ! cmp -s "$committed/$f" "$work/$f"; then
     echo "FAIL docs/$f is not what make-accuracy-doc makes now (run sight_tuning/make-accuracy-doc):"
     diff "$committed/$f" "$work/$f" | head -n 20 || true

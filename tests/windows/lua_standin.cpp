@@ -61,3 +61,45 @@ LUALIB_API void luaL_register(lua_State* L, const char* name, const luaL_Reg* fu
     L->registeredName = name;
     L->registered = functions;
 }
+
+// Every argument is a number (or, beyond them, none); the stand-in has no
+// tables or strings to read, so the functions that read them (setRound's)
+// find none: a table's field or entry reads nil, a length 0.
+LUA_API int lua_type(lua_State* L, int index)
+{
+    return index >= 1 && index <= L->argumentCount ? LUA_TNUMBER : LUA_TNONE;
+}
+
+LUA_API const char* lua_tolstring(lua_State*, int, size_t* length)
+{
+    if (length)
+        *length = 0;
+    return nullptr;
+}
+
+LUA_API size_t lua_objlen(lua_State*, int)
+{
+    return 0;
+}
+
+LUA_API void lua_getfield(lua_State* L, int, const char*)
+{
+    lua_pushnil(L);
+}
+
+LUA_API void lua_rawgeti(lua_State* L, int, int)
+{
+    lua_pushnil(L);
+}
+
+// Pops results only (lua_pop): the arguments stay.
+LUA_API void lua_settop(lua_State* L, int index)
+{
+    if (index < 0)
+        L->resultCount = L->resultCount + index + 1 > 0 ? L->resultCount + index + 1 : 0;
+}
+
+LUA_API void lua_pushboolean(lua_State* L, int value)
+{
+    push(L, StandinValue::boolean, value ? 1.0 : 0.0, nullptr);
+}

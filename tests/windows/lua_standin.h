@@ -16,8 +16,9 @@ extern "C" {
 constexpr int standinMaxArguments = 20;
 constexpr int standinMaxResults = 12;
 
-// What a result is: a number (in `results`), nil, or a string (in `strings`).
-enum class StandinValue { number, nil, string };
+// What a result is: a number (in `results`), nil, a string (in
+// `strings`), or a boolean (in `results`, 1 or 0).
+enum class StandinValue { number, nil, string, boolean };
 
 struct lua_State {
     int argumentCount;
