@@ -146,8 +146,7 @@ local function turningTargetAt(c, t)
     return c[1] + along * u1 - across * u3, c[2], c[3] + along * u3 + across * u1
 end
 local frameOf, samplesOf = {}, {}
-local function feedTrack(i)
-    local c = turningGrid[i]
+local function feedTrack(i, c)
     FiringSolution.forget(i)
     for s = -60, 0 do
         local x, y, z = turningTargetAt(c, s / 60)
@@ -176,12 +175,90 @@ local function solveOf(c)
     return FiringSolution.solve(c[1], c[2], c[3], c[4], c[5], c[6], c[7], c[8], c[9], c[10], c[11], c[12], c[13], c[14],
         c[15], c[16], c[17])
 end
+
+-- Named rounds: the benchmark grid's three guns as rounds (a 20 mm G7
+-- round of 102 g at 850 m/s, a 30 mm G7 round of 360 g at 1030 m/s, a
+-- 12.7 mm G1 round of 46 g at 600 m/s), each from 0, 5, 10 and 15 km; and
+-- the same cases given the k of each round's muzzle air and speed, a
+-- number, which flies the constant law. Each call sets its case's air
+-- first, both laws alike.
+local here = debug.getinfo(1, "S").source:match("^@(.*)/[^/]*$") or "."
+local function dragRows(name)
+    local rows = {}
+    for line in assert(io.open(here .. "/../data/drag-tables/" .. name .. ".csv")):lines() do
+        local m, cd = line:match("^([%d.]+),([%d.]+)$")
+        if m then rows[#rows + 1] = { tonumber(m), tonumber(cd) } end
+    end
+    return rows
+end
+local function coefficientAt(rows, m)
+    if m <= rows[1][1] then return rows[1][2] end
+    for i = 2, #rows do
+        if m < rows[i][1] then
+            local a, b = rows[i - 1], rows[i]
+            return a[2] + (b[2] - a[2]) * (m - a[1]) / (b[1] - a[1])
+        end
+    end
+    return rows[#rows][2]
+end
+local function standardAir(h)
+    local g0, R, T, p = 9.80665, 287.05287
+    if h < 11000 then
+        T = 288.15 - 0.0065 * h
+        p = 101325 * (T / 288.15) ^ (g0 / (R * 0.0065))
+    else
+        T = 216.65
+        p = 22632.06 * math.exp(-g0 * (h - 11000) / (R * 216.65))
+    end
+    return p / (R * T), math.sqrt(1.4 * R * T)
+end
+local rounds = {
+    { name = "20 mm G7", mass = 0.102, calibre = 0.020, drag = "G7", v0 = 850 },
+    { name = "30 mm G7", mass = 0.36, calibre = 0.030, drag = "G7", v0 = 1030 },
+    { name = "12.7 mm G1", mass = 0.046, calibre = 0.0127, drag = "G1", v0 = 600 },
+}
+local roundGrid, roundKGrid, roundTurningGrid = {}, {}, {}
+do
+    local tables = { G1 = dragRows("G1"), G7 = dragRows("G7") }
+    for _, r in ipairs(rounds) do
+        assert(FiringSolution.setRound(r.name, { mass = r.mass, calibre = r.calibre, drag = r.drag }))
+    end
+    local perGun = #benchmarkGrid / #rounds
+    for _, altitude in ipairs({ 0, 5000, 10000, 15000 }) do
+        for i, c in ipairs(benchmarkGrid) do
+            local r = rounds[math.floor((i - 1) / perGun) + 1]
+            local density, sound = standardAir(altitude)
+            local k = density * coefficientAt(tables[r.drag], r.v0 / sound) * math.pi * r.calibre ^ 2 / (8 * r.mass)
+            local named, numeric, turning = { unpack(c) }, { unpack(c) }, { unpack(turningGrid[i]) }
+            named[10], named[11], numeric[10], numeric[11] = r.name, r.v0, k, r.v0
+            turning[10], turning[11] = r.name, r.v0
+            named.altitude, numeric.altitude, turning.altitude = altitude, altitude, altitude
+            roundGrid[#roundGrid + 1], roundKGrid[#roundKGrid + 1] = named, numeric
+            roundTurningGrid[#roundTurningGrid + 1] = turning
+        end
+    end
+end
+local function solveInAirOf(c)
+    FiringSolution.setAir(c.altitude)
+    return solveOf(c)
+end
+local function aimInAirFrame(c, i)
+    FiringSolution.setAir(c.altitude)
+    return aimFrame(c, i)
+end
+
 solveGrids = {
     { name = "benchmark grid", cases = benchmarkGrid, call = solveOf, together = true },
     { name = "long grid", cases = longGrid, call = solveOf, together = true },
     { name = "benchmark grid, turning at 5 g", cases = turningGrid, call = solveOf },
     { name = "benchmark grid, turning at 5 g, a frame at 60 Hz (aim after track)", cases = turningGrid,
       function_ = "aim", prepare = feedTrack, before = trackFrame, call = aimFrame, frames = framesTimed },
+    { name = "benchmark grid, named rounds at 0 to 15 km", cases = roundGrid, call = solveInAirOf },
+    { name = "benchmark grid, each round's k of its muzzle air and speed (a number)", cases = roundKGrid,
+      call = solveInAirOf },
+    { name = "benchmark grid, named rounds at 0 to 15 km, turning at 5 g, a frame at 60 Hz (aim after track)",
+      cases = roundTurningGrid, function_ = "aim", prepare = feedTrack, before = trackFrame, call = aimInAirFrame,
+      frames = framesTimed },
 }
 
 -- One call of each case of `grid` in turn; `first`..`last` picks a part of it.
@@ -208,7 +285,7 @@ end
 function solveCase(g, i)
     local grid = solveGrids[g]
     if grid.prepare then
-        grid.prepare(i)
+        grid.prepare(i, grid.cases[i])
     end
     return callsOver(grid, i, i)
 end
@@ -218,7 +295,7 @@ end
 function solveFrames(g, i)
     local grid = solveGrids[g]
     local before, call, c = grid.before, grid.call, grid.cases[i]
-    grid.prepare(i)
+    grid.prepare(i, c)
     return function()
         before(c, i)
     end, function()
@@ -229,7 +306,7 @@ end
 function solveFlightTime(g, i)
     local grid = solveGrids[g]
     if grid.prepare then
-        grid.prepare(i)
+        grid.prepare(i, grid.cases[i])
     end
     local _, _, _, flightTime = grid.call(grid.cases[i], i)
     return flightTime
