@@ -142,9 +142,11 @@ struct RoundLaw {
         base = t.cd[i] - slope * t.mach[i];
     }
     // rate = c rho Cd(M) s, M = s / a, on the step's segment.
-    DragRate at(double time, double height, double speed)
+    DragRate at(double time, double height, double speed) { return readAt(heightAt(time, height), speed); }
+    // At a height above sea level.
+    DragRate readAt(double height, double speed)
     {
-        lastHeight = heightAt(time, height);
+        lastHeight = height;
         const AirPoint air = airNear(stepAir, lastHeight);
         const double mach = speed * air.slowness, cd = base + slope * mach;
         const double perSpeed = law.constant * air.density;
@@ -179,7 +181,13 @@ double RoundLaw::stepBeforeKink(double h, const Point& round, double speed)
     const double full = h;
     const DragTable& t = *law.table;
     const double m = last.mach;
+    // The segment the next step starts on; where that is another than the
+    // last reading's, the drag there as that segment has it, for the
+    // Mach number's rate and its change.
+    const int before = row;
     segmentAt(m);
+    if (row != before)
+        readAt(lastHeight, speed);
     const double vy = round.velocity[1], climbing = climb(round);
     // ds/dt along the velocity, dM/dt = ds/dt / a + s d(1/a)/dh dh/dt, and
     // d2M/dt2 from d2s/dt2 = -(dD/dt s + D ds/dt) - g d(vy/s)/dt, dD/dt =

@@ -54,8 +54,18 @@ DragFunction ownTable()
 
 const char* ownTableLua = "{{0.5, 0.16}, {0.9, 0.18}, {1.0, 0.33}, {1.2, 0.38}, {2.0, 0.30}, {4.0, 0.22}}";
 
+// Rows a hundredth of a Mach number apart where the coefficient turns
+// sharply (found by the fuzzer): a step that starts on a new row's segment
+// must foresee the next row by that segment's drag, not the last one's.
+DragFunction closeRows()
+{
+    return {{0.5137, 0.3055}, {1.2892, 0.3349}, {1.2992, 0.3672}, {1.3122, 0.2653},
+            {1.5172, 0.2908}, {2.2927, 0.3189}, {3.0681, 0.3496}};
+}
+
 // The rounds: a 20 mm shell on G7, a 30 mm shell on G1 with its form
-// factor, a 12.7 mm bullet on its own table.
+// factor, a 12.7 mm bullet on its own table, a 30 mm shell on rows close
+// together.
 std::vector<RoundCase> rounds()
 {
     return {
@@ -63,6 +73,9 @@ std::vector<RoundCase> rounds()
         {"{mass = 0.36, calibre = 0.030, drag = 'G1', formFactor = 0.85}",
          {0.36, 0.030, 0.85, standardDragFunction("G1"), 0, 0}},
         {nullptr, {0.046, 0.0127, 1.1, ownTable(), 0, 0}},
+        {"{mass = 0.293, calibre = 0.0307, formFactor = 1.25, drag = {{0.5137, 0.3055}, {1.2892, 0.3349}, "
+         "{1.2992, 0.3672}, {1.3122, 0.2653}, {1.5172, 0.2908}, {2.2927, 0.3189}, {3.0681, 0.3496}}}",
+         {0.293, 0.0307, 1.25, closeRows(), 0, 0}},
     };
 }
 

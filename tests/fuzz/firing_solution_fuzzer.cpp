@@ -7,14 +7,21 @@
 // its manoeuvre put where the round then is) must be hit, no later unless
 // the target only grazes the reach; and aim's answers at a track fed from
 // the input must hit the track's own estimate: as the sight-tuning
-// reference judges them.
+// reference judges them. Named rounds too: setRound and setAir with
+// arguments of every kind answer true or nil and a documented reason, and
+// shots of a round built from the input (G1, G7 or a table of its own, at
+// an altitude, in a wind) are hit as the reference, flying the same law,
+// judges them.
 #include "fuzz_input.h"
 #include "fuzz_module.h"
 #include "trajectory.h"
 #include "true_solution.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <initializer_list>
 #include <utility>
 #include <vector>
@@ -31,6 +38,8 @@ void noteTrack(const Arguments& a)
 {
     trackedIds.push_back(a.number(1));
 }
+// The named round being checked, for the report of a failed check.
+std::string roundReport;
 // The shot being checked, for the report of a failed check.
 struct Shot {
     double k, v0, elevation, azimuth, time;
@@ -48,6 +57,8 @@ void check(bool holds, const char* what)
                      c.k, c.v0, c.elevation, c.azimuth, c.time, c.shooter.x1, c.shooter.x2, c.shooter.x3,
                      c.velocity.x1, c.velocity.x2, c.velocity.x3, c.acceleration.x1, c.acceleration.x2,
                      c.acceleration.x3, c.wind.x1, c.wind.x2, c.wind.x3);
+        if (!roundReport.empty())
+            std::fprintf(stderr, "%s\n", roundReport.c_str());
         std::abort();
     }
 }
@@ -60,7 +71,8 @@ bool checkResults(int results)
         check(lua_isnil(L, -2) && lua_type(L, -1) == LUA_TSTRING, "no solution without nil and a reason");
         const char* reason = lua_tostring(L, -1);
         check(std::strcmp(reason, "bad input") == 0 || std::strcmp(reason, "out of reach") == 0 ||
-                  std::strcmp(reason, "no orientation") == 0 || std::strcmp(reason, "no track") == 0,
+                  std::strcmp(reason, "no orientation") == 0 || std::strcmp(reason, "no track") == 0 ||
+                  std::strcmp(reason, "unknown round") == 0,
               "an unknown reason");
         return false;
     }
@@ -182,6 +194,121 @@ void checkBuiltBackwards(int module, FuzzInput& in)
     }
 }
 
+// A result of setRound or setAir: true, or nil and one of `reasons`.
+void checkSet(int results, std::initializer_list<const char*> reasons)
+{
+    check(results == 1 || results == 2, "setRound or setAir gave neither one result nor two");
+    if (results == 1) {
+        check(lua_type(L, -1) == LUA_TBOOLEAN && lua_toboolean(L, -1), "one result that is not true");
+        return;
+    }
+    check(lua_isnil(L, -2) && lua_type(L, -1) == LUA_TSTRING, "a refusal without nil and a reason");
+    bool known = false;
+    for (const char* reason : reasons)
+        known = known || std::strcmp(lua_tostring(L, -1), reason) == 0;
+    check(known, "an unknown reason for a refused round or air");
+}
+
+// A round built from the input, named "fuzzed" in the module: a mass, a
+// calibre and a form factor, on G1, G7 or a table of its own, in an air
+// of the input's; then a shot of it built backwards, as for k.
+void checkNamedBuiltBackwards(int module, FuzzInput& in)
+{
+    NamedRound round{between(in, 0.01, 1), between(in, 0.005, 0.05), between(in, 0.5, 2), {}, 0, 0};
+    const int kind = in.byte() % 3;
+    const char* standard = kind == 0 ? "G1" : kind == 1 ? "G7" : nullptr;
+    lua_getfield(L, module, "setRound");
+    lua_pushstring(L, "fuzzed");
+    lua_newtable(L);
+    for (const auto& [field, value] : {std::pair{"mass", round.mass}, {"calibre", round.calibre},
+                                       {"formFactor", round.formFactor}}) {
+        lua_pushnumber(L, value);
+        lua_setfield(L, -2, field);
+    }
+    if (standard) {
+        round.drag = standardDragFunction(standard);
+        lua_pushstring(L, standard);
+    } else {
+        // A shell's own table: its coefficient from row to row up to half
+        // as much again or a third less, as real rounds' tables change
+        // (a table whose drag vanishes above a Mach number is a round of
+        // no kind the search is measured for).
+        const int rows = 2 + in.byte() % 7;
+        double mach = between(in, 0, 1), cd = between(in, 0.1, 0.5);
+        lua_createtable(L, rows, 0);
+        for (int i = 0; i < rows; ++i) {
+            round.drag.push_back({mach, cd});
+            cd = cd * between(in, 0.67, 1.5);
+            lua_createtable(L, 2, 0);
+            lua_pushnumber(L, round.drag.back().mach);
+            lua_rawseti(L, -2, 1);
+            lua_pushnumber(L, round.drag.back().cd);
+            lua_rawseti(L, -2, 2);
+            lua_rawseti(L, -2, i + 1);
+            mach += between(in, 0.01, 1.5);
+        }
+    }
+    lua_setfield(L, -2, "drag");
+    // Within the drag the search is measured for (as for k, up to 0.01 1/m
+    // at the densest air, 1.5 kg/m^3): a heavier drag may lose an intercept.
+    double largestCd = 0;
+    for (const DragRow& row : round.drag)
+        largestCd = std::max(largestCd, row.cd);
+    const double constant = round.formFactor * M_PI * round.calibre * round.calibre / (8 * round.mass);
+    if (!(1.5 * largestCd * constant <= 0.01)) {
+        lua_settop(L, module);
+        return;
+    }
+    check(lua_pcall(L, 2, LUA_MULTRET, 0) == 0, "setRound raised an error");
+    check(lua_toboolean(L, module + 1), "setRound refused a sound round");
+    lua_settop(L, module);
+    round.altitude = between(in, -1000, 20000);
+    round.temperatureOffset = between(in, -40, 40);
+    call(module, "setAir", {round.altitude, round.temperatureOffset}, 0);
+    const double v0 = between(in, 500, 1200);
+    const double e = between(in, -1.04, 1.04), a = between(in, -3.14, 3.14), time = between(in, 0.05, 3);
+    const Vec3 barrel{std::cos(e) * std::cos(a), std::sin(e), std::cos(e) * std::sin(a)};
+    const Vec3 shooter{between(in, -140, 140), between(in, -140, 140), between(in, -140, 140)};
+    const Vec3 velocity{between(in, -170, 170), between(in, -170, 170), between(in, -170, 170)};
+    const Vec3 wind{between(in, -17, 17), between(in, -5, 5), between(in, -17, 17)};
+    const Ballistics ballistics{0, standardGravity, referenceStepSeconds, wind, &round};
+    const Vec3 met = fly(ballistics, shooter + v0 * barrel, time).back().position;
+    const Vec3 p = met - time * velocity;
+    if (norm(p) < 1)
+        return;
+    call(module, "prepareR", {0.0, 0.0, 0.0, 1.0}, 0);
+    call(module, "setWind", {wind.x1, wind.x2, wind.x3}, 0);
+    lua_getfield(L, module, "solve");
+    for (double x : {p.x1, p.x2, p.x3, velocity.x1, velocity.x2, velocity.x3, 0.0, 0.0, 0.0})
+        lua_pushnumber(L, x);
+    lua_pushstring(L, "fuzzed");
+    for (double x : {v0, shooter.x1, shooter.x2, shooter.x3})
+        lua_pushnumber(L, x);
+    check(lua_pcall(L, 14, LUA_MULTRET, 0) == 0, "solve raised an error");
+    call(module, "setWind", {0.0, 0.0, 0.0}, 0);
+    checked = {NAN, v0, e, a, time, shooter, velocity, {0, 0, 0}, wind};
+    const bool solved = checkResults(lua_gettop(L) - module);
+    char text[400];
+    std::snprintf(text, sizeof text,
+                  "the named round: target (%.17g, %.17g, %.17g), mass %.17g, calibre %.17g, form factor %.17g, "
+                  "altitude %.17g, offset %.17g, %s; rows",
+                  p.x1, p.x2, p.x3, round.mass, round.calibre, round.formFactor, round.altitude,
+                  round.temperatureOffset, standard ? standard : "its own table");
+    roundReport = text;
+    for (const DragRow& row : round.drag) {
+        std::snprintf(text, sizeof text, " {%.17g, %.17g}", row.mach, row.cd);
+        roundReport += text;
+    }
+    check(solved, "a named round's shot built backwards has no solution");
+    const double azimuth = lua_tonumber(L, -4), elevation = lua_tonumber(L, -3), flightTime = lua_tonumber(L, -1);
+    checkHit(ballistics, shooter + v0 * aimDirection({azimuth, elevation}), Target{p, velocity}, flightTime);
+    if (flightTime > time + 1e-3) {
+        const double rate = reachRate(ballistics, v0, barrel, shooter, velocity, time);
+        check(rate * (flightTime - time) < 0.01, "a later intercept than the known one, for a named round");
+    }
+    roundReport.clear();
+}
+
 // A track fed from the input (a target in its manoeuvre, sampled a few
 // times, exactly or with noise), then aim at it from a moving shooter:
 // every answer hits the track's own estimate, and agrees with it.
@@ -257,7 +384,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             aimOperation,
             backwardsOperation,
             trackedAimOperation,
-            operations = 16
+            setRoundOperation,
+            setAirOperation,
+            namedBackwardsOperation,
+            operations = 19
         };
         switch (in.byte() % operations) {
         case prepareROperation:
@@ -289,6 +419,22 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         case trackedAimOperation:
             checkTrackedAim(module, in);
             break;
+        case setRoundOperation: {
+            const int results = callWithArguments(L, module, "setRound", in, noOracle, 3);
+            check(results >= 0, "setRound raised an error");
+            checkSet(results, {"bad round name", "bad round", "bad mass", "bad calibre", "bad form factor",
+                               "unknown drag", "bad drag table", "too many rounds"});
+            break;
+        }
+        case setAirOperation: {
+            const int results = callWithArguments(L, module, "setAir", in, noOracle, 3);
+            check(results >= 0, "setAir raised an error");
+            checkSet(results, {"bad air"});
+            break;
+        }
+        case namedBackwardsOperation:
+            checkNamedBuiltBackwards(module, in);
+            break;
         default: {
             const int results = callWithArguments(L, module, "solve", in, noOracle, 19);
             check(results >= 0, "solve raised an error");
@@ -302,6 +448,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         call(module, "forget", {id}, 0);
     trackedIds.clear();
     call(module, "setWind", {0.0, 0.0, 0.0}, 0);
+    call(module, "setAir", {0.0, 0.0}, 0);
     lua_settop(L, 0);
     lua_gc(L, LUA_GCCOLLECT, 0);
     return 0;
