@@ -39,43 +39,47 @@ Standard standardAt(double height)
     return {t, l.pressure * std::pow(t / l.temperature, -standardGravity / (gasConstant * l.lapse)), l.lapse};
 }
 
-// The air from the standard pressure and its first two rates with
+// The air from the standard pressure and its first three rates with
 // height, the temperature's lapse, and the day's temperature: rho R T = p
-// gives rho' and rho'' (T'' = 0), and 1/a = (1.4 R T)^(-1/2) its own.
-AirAround airFrom(double height, double pressure, double pressureRate, double pressureCurvature, double temperature,
-                  double lapse)
+// gives the density's three rates (T'' = 0), and 1/a = (1.4 R T)^(-1/2)
+// its own.
+AirAround airFrom(double height, const double (&pressure)[4], double temperature, double lapse)
 {
-    const double density = pressure / (gasConstant * temperature);
-    const double densityRate = (pressureRate - density * gasConstant * lapse) / (gasConstant * temperature);
-    const double densityCurvature =
-        (pressureCurvature - 2 * densityRate * gasConstant * lapse) / (gasConstant * temperature);
-    const double slowness = 1.0 / std::sqrt(heatRatio * gasConstant * temperature);
+    const double rt = gasConstant * temperature, rLapse = gasConstant * lapse;
+    const double density = pressure[0] / rt;
+    const double densityRate = (pressure[1] - density * rLapse) / rt;
+    const double densityCurvature = (pressure[2] - 2 * densityRate * rLapse) / rt;
+    const double densityThird = (pressure[3] - 3 * densityCurvature * rLapse) / rt;
+    const double slowness = 1.0 / std::sqrt(heatRatio * rt);
     const double relativeLapse = lapse / temperature;
     return {height,
             {density, densityRate, slowness, -0.5 * slowness * relativeLapse},
             densityCurvature,
-            0.75 * slowness * relativeLapse * relativeLapse};
+            0.75 * slowness * relativeLapse * relativeLapse,
+            densityThird,
+            -1.875 * slowness * relativeLapse * relativeLapse * relativeLapse};
 }
 
-// The standard pressure's rate and curvature with height: dp/dh = -g0 p /
-// (R T) on the standard day.
+// The standard pressure's rate with height, dp/dh = -g0 p / (R T) on the
+// standard day; and from it and its rate the next two.
 double pressureRateAt(double pressure, double temperature)
 {
     return -standardGravity * pressure / (gasConstant * temperature);
 }
 
-double pressureCurvatureAt(double pressure, double pressureRate, double temperature, double lapse)
+void higherRates(double (&p)[4], double temperature, double lapse)
 {
-    return -standardGravity * (pressureRate * temperature - pressure * lapse) /
-           (gasConstant * temperature * temperature);
+    const double g = standardGravity / gasConstant, relative = lapse / temperature;
+    p[2] = -g * (p[1] - p[0] * relative) / temperature;
+    p[3] = -g * (p[2] - 2 * p[1] * relative + 2 * p[0] * relative * relative) / temperature;
 }
 
 AirAround directlyAround(double height, double temperatureOffset)
 {
     const Standard s = standardAt(height);
-    const double rate = pressureRateAt(s.pressure, s.temperature);
-    return airFrom(height, s.pressure, rate, pressureCurvatureAt(s.pressure, rate, s.temperature, s.lapse),
-                   s.temperature + temperatureOffset, s.lapse);
+    double p[4] = {s.pressure, pressureRateAt(s.pressure, s.temperature), 0, 0};
+    higherRates(p, s.temperature, s.lapse);
+    return airFrom(height, p, s.temperature + temperatureOffset, s.lapse);
 }
 
 // The points the pressure is read between: every 50 m from -3 km to
@@ -124,15 +128,14 @@ AirAround airAround(double height, double temperatureOffset)
     const double s = at - i, h = pointSpacing;
     const double p0 = points.pressure[i], p1 = points.pressure[i + 1];
     const double m0 = h * points.pressureRate[i], m1 = h * points.pressureRate[i + 1];
-    // Cubic Hermite: the value and, divided by the spacing and its square,
-    // the slope and the curvature.
+    // Cubic Hermite: the value and, divided by the spacing, the slope; the
+    // higher rates from them as the standard day has them.
     const double s2 = s * s, s3 = s2 * s;
-    const double pressure = (2 * s3 - 3 * s2 + 1) * p0 + (s3 - 2 * s2 + s) * m0 + (3 * s2 - 2 * s3) * p1 + (s3 - s2) * m1;
-    const double pressureRate =
-        ((6 * s2 - 6 * s) * p0 + (3 * s2 - 4 * s + 1) * m0 + (6 * s - 6 * s2) * p1 + (3 * s2 - 2 * s) * m1) / h;
-    const double pressureCurvature =
-        ((12 * s - 6) * p0 + (6 * s - 4) * m0 + (6 - 12 * s) * p1 + (6 * s - 2) * m1) / (h * h);
     const double t0 = points.temperature[i], t1 = points.temperature[i + 1];
-    const double lapse = (t1 - t0) / h;
-    return airFrom(height, pressure, pressureRate, pressureCurvature, t0 + s * (t1 - t0) + temperatureOffset, lapse);
+    const double lapse = (t1 - t0) / h, standard = t0 + s * (t1 - t0);
+    double p[4] = {(2 * s3 - 3 * s2 + 1) * p0 + (s3 - 2 * s2 + s) * m0 + (3 * s2 - 2 * s3) * p1 + (s3 - s2) * m1,
+                   ((6 * s2 - 6 * s) * p0 + (3 * s2 - 4 * s + 1) * m0 + (6 * s - 6 * s2) * p1 + (3 * s2 - 2 * s) * m1) / h,
+                   0, 0};
+    higherRates(p, standard, lapse);
+    return airFrom(height, p, standard + temperatureOffset, lapse);
 }

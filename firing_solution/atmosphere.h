@@ -33,28 +33,30 @@ struct AirPoint {
 // By the formulas above, directly.
 AirPoint standardAirAt(double height, double temperatureOffset);
 
-// The air about a height to second order, for the heights one step of a
-// flight covers (100 m at most: the density within about 7e-7 of itself,
-// as its scale height is 6 to 8 km): the air at the height and the
-// curvatures of the density and the slowness.
+// The air about a height to third order, for the heights one step of a
+// flight covers (400 m at most: the density within about 7e-7 of itself,
+// as its scale height is 6 to 8 km): the air at the height and the second
+// and third rates of the density and the slowness.
 struct AirAround {
     double height;
     AirPoint air;
     double densityCurvature, slownessCurvature;
+    double densityThird, slownessThird;
 };
 
-// By the formulas above, the standard pressure read between points 50 m
-// apart (cubic Hermite on its values and slopes, to about 1e-11 of
-// itself), the temperature, linear within each layer, exactly; directly
-// beyond the points' span (below -3 km or above 80 km).
+// By the formulas above, the standard pressure and its slope read between
+// points 50 m apart (cubic Hermite on their values, to about 1e-11 of
+// itself), its higher rates from them, the temperature, linear within each
+// layer, exactly; directly beyond the points' span (below -3 km or above
+// 80 km).
 AirAround airAround(double height, double temperatureOffset);
 
 // The air at `height`, near a's.
 inline AirPoint airNear(const AirAround& a, double height)
 {
-    const double d = height - a.height;
-    return {a.air.density + d * (a.air.densityRate + 0.5 * d * a.densityCurvature),
-            a.air.densityRate + d * a.densityCurvature,
-            a.air.slowness + d * (a.air.slownessRate + 0.5 * d * a.slownessCurvature),
-            a.air.slownessRate + d * a.slownessCurvature};
+    const double d = height - a.height, half = 0.5 * d;
+    return {a.air.density + d * (a.air.densityRate + half * (a.densityCurvature + d / 3 * a.densityThird)),
+            a.air.densityRate + d * (a.densityCurvature + half * a.densityThird),
+            a.air.slowness + d * (a.air.slownessRate + half * (a.slownessCurvature + d / 3 * a.slownessThird)),
+            a.air.slownessRate + d * (a.slownessCurvature + half * a.slownessThird)};
 }

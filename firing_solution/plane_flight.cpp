@@ -65,7 +65,7 @@ double stepFor(double dragRate, double speed, double steps)
 struct ConstantLaw {
     static constexpr bool byHeight = false;
     double k;
-    static constexpr bool crossing = false;
+    static constexpr bool crossing = false, cut = false;
     DragRate at(double, double, double speed) const { return {k * speed, k, 0.0, 0, 0, 0}; }
     void start(double) {}
     void beginStep(double, double) {}
@@ -78,7 +78,7 @@ struct ConstantLaw {
 // The most a step of a named round climbs or falls, m: over it the air
 // about the step's start is the air within about 7e-7 of the density
 // (AirAround).
-constexpr double largestStepClimb = 100.0;
+constexpr double largestStepClimb = 400.0;
 // A step this much shorter than the step rules allow is taken by the
 // midpoint rule (midpointStep).
 constexpr double shortStep = 0.05;
@@ -104,9 +104,11 @@ struct RoundLaw {
     AirAround stepAir;  // the air about the step's start
     int row;            // the segment's first row: -1 before the table, the last row after it
     double base, slope; // the segment's coefficient: base + slope M
+    double from, to;    // the Mach numbers the segment holds
     DragRate last;      // the last reading, at the last step's end
     double lastHeight;  // above sea level, m
     bool crossing;      // the next step is a short one over a row
+    bool cut;           // the next step ends at a kink
 
     double heightAt(double time, double height) const
     {
@@ -120,26 +122,32 @@ struct RoundLaw {
         segmentAt(speed * stepAir.air.slowness);
     }
     // The segment that holds `mach`, walked to from the last.
-    void segmentAt(double mach)
+    // The segment that holds `mach`, walked to from `row`: its first row
+    // and its coefficient's line.
+    struct Segment {
+        int row;
+        double base, slope, from, to; // from and to: the Mach numbers it holds
+    };
+    Segment segmentOf(double mach, int from) const
     {
         const DragTable& t = *law.table;
         const int lastRow = t.rows - 1;
-        if (!(mach >= t.mach[0])) {
-            row = -1, base = t.cd[0], slope = 0;
-            return;
-        }
-        if (!(mach < t.mach[lastRow])) {
-            row = lastRow, base = t.cd[lastRow], slope = 0;
-            return;
-        }
-        int i = std::clamp(row, 0, lastRow - 1);
+        if (!(mach >= t.mach[0]))
+            return {-1, t.cd[0], 0, -INFINITY, t.mach[0]};
+        if (!(mach < t.mach[lastRow]))
+            return {lastRow, t.cd[lastRow], 0, t.mach[lastRow], INFINITY};
+        int i = std::clamp(from, 0, lastRow - 1);
         while (mach < t.mach[i])
             --i;
         while (!(mach < t.mach[i + 1]))
             ++i;
-        row = i;
-        slope = (t.cd[i + 1] - t.cd[i]) / (t.mach[i + 1] - t.mach[i]);
-        base = t.cd[i] - slope * t.mach[i];
+        const double slope = (t.cd[i + 1] - t.cd[i]) / (t.mach[i + 1] - t.mach[i]);
+        return {i, t.cd[i] - slope * t.mach[i], slope, t.mach[i], t.mach[i + 1]};
+    }
+    void segmentAt(double mach)
+    {
+        const Segment s = segmentOf(mach, row);
+        row = s.row, base = s.base, slope = s.slope, from = s.from, to = s.to;
     }
     // rate = c rho Cd(M) s, M = s / a, on the step's segment.
     DragRate at(double time, double height, double speed) { return readAt(heightAt(time, height), speed); }
@@ -165,8 +173,15 @@ struct RoundLaw {
     // over which it changes with the height the round climbs through, in
     // air that thins (D / |dD/dh dh/dt|); the step climbs no more than
     // largestStepClimb and ends at the next kink.
-    double step(const DragRate& drag, double speed, const Point& round, double steps)
+    double step(const DragRate&, double speed, const Point& round, double steps)
     {
+        // The segment the step starts on; where that is another than the
+        // last reading's, the drag there as that segment has it.
+        const int before = row;
+        segmentAt(last.mach);
+        if (row != before)
+            readAt(lastHeight, speed);
+        const DragRate& drag = last;
         const double thinning = drag.rate > 0 ? std::fabs(drag.byHeight * climb(round)) / drag.rate : 0.0;
         const double rate = std::max(drag.rate, std::fabs(drag.bySpeed * speed)) + thinning;
         const double h = std::min(stepFor(rate, speed, steps), largestStepClimb / std::fabs(climb(round)));
@@ -181,13 +196,6 @@ double RoundLaw::stepBeforeKink(double h, const Point& round, double speed)
     const double full = h;
     const DragTable& t = *law.table;
     const double m = last.mach;
-    // The segment the next step starts on; where that is another than the
-    // last reading's, the drag there as that segment has it, for the
-    // Mach number's rate and its change.
-    const int before = row;
-    segmentAt(m);
-    if (row != before)
-        readAt(lastHeight, speed);
     const double vy = round.velocity[1], climbing = climb(round);
     // ds/dt along the velocity, dM/dt = ds/dt / a + s d(1/a)/dh dh/dt, and
     // d2M/dt2 from d2s/dt2 = -(dD/dt s + D ds/dt) - g d(vy/s)/dt, dD/dt =
@@ -221,6 +229,7 @@ double RoundLaw::stepBeforeKink(double h, const Point& round, double speed)
             h = until;
     }
     crossing = h < shortStep * full;
+    cut = h < full;
     return h;
 }
 
@@ -352,8 +361,8 @@ bool flyTo(Law law, Points<N>& s, double time, double steps)
     for (int i = 0; i < maxSteps; ++i) {
         const double remaining = time - t;
         // The last step lands on `time`; one that would leave a sliver
-        // takes it in.
-        if (!(1.25 * h < remaining)) {
+        // takes it in, unless it ends at a kink, which it must not pass.
+        if (law.cut ? !(h < remaining) : !(1.25 * h < remaining)) {
             s = dormandPrinceStep(law, t, s, remaining).next;
             return true;
         }
@@ -370,7 +379,7 @@ bool flyTo(Law law, Points<N>& s, double time, double steps)
 template <std::size_t N>
 [[gnu::noinline]] bool flyRoundTo(const DragLaw& drag, Points<N>& s, double time, double steps)
 {
-    return flyTo(RoundLaw{drag, {}, 0, 0.0, 0.0, {}, 0.0, false}, s, time, steps);
+    return flyTo(RoundLaw{drag, {}, 0, 0.0, 0.0, 0.0, 0.0, {}, 0.0, false, false}, s, time, steps);
 }
 
 // The flight by its law.

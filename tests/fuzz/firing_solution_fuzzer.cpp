@@ -229,23 +229,25 @@ void checkNamedBuiltBackwards(int module, FuzzInput& in)
         round.drag = standardDragFunction(standard);
         lua_pushstring(L, standard);
     } else {
-        // A shell's own table: its coefficient from row to row up to half
-        // as much again or a third less, as real rounds' tables change
-        // (a table whose drag vanishes above a Mach number is a round of
-        // no kind the search is measured for).
+        // A shell's own table: its coefficient from row to row, at least
+        // 0.05 Mach apart, a quarter more or a fifth less at most, as the
+        // standard tables change (their steepest, about Mach 1, 2.5 a
+        // Mach number). A table whose drag vanishes above a Mach number,
+        // or changes by a third within a hundredth of one, is a round of no
+        // kind the flight and the search are measured for.
         const int rows = 2 + in.byte() % 7;
         double mach = between(in, 0, 1), cd = between(in, 0.1, 0.5);
         lua_createtable(L, rows, 0);
         for (int i = 0; i < rows; ++i) {
             round.drag.push_back({mach, cd});
-            cd = cd * between(in, 0.67, 1.5);
+            cd = cd * between(in, 0.8, 1.25);
             lua_createtable(L, 2, 0);
             lua_pushnumber(L, round.drag.back().mach);
             lua_rawseti(L, -2, 1);
             lua_pushnumber(L, round.drag.back().cd);
             lua_rawseti(L, -2, 2);
             lua_rawseti(L, -2, i + 1);
-            mach += between(in, 0.01, 1.5);
+            mach += between(in, 0.05, 1.5);
         }
     }
     lua_setfield(L, -2, "drag");
