@@ -8,11 +8,8 @@
 # closing line, having printed what the guide says it prints.
 set -euo pipefail
 build=$1 source_dir=$2
-lua_exe=$build/real_lua/lua.exe
-[ -f "$lua_exe" ] || { echo "FAIL no real Lua for Windows in $build/real_lua: run scripts/setup windows, then build again"; exit 1; }
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-cmake --install "$build" --prefix "$work/gunner-station" >/dev/null
+source "$(dirname "$0")/real_lua.bash"
+installed_with_real_lua "$build"
 folder=$(winepath -w "$work/gunner-station" 2>/dev/null)
 mkdir "$work/runs"
 lua5.1 "$source_dir/tests/windows/guide_runs.lua" "$work/gunner-station/LUA-API.md" "$folder" "$work/runs" >"$work/runs.txt"

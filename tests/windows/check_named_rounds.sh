@@ -5,11 +5,8 @@
 # FiringSolution.dll; it must end with its closing line.
 set -euo pipefail
 build=$1 source_dir=$2
-lua_exe=$build/real_lua/lua.exe
-[ -f "$lua_exe" ] || { echo "FAIL no real Lua for Windows in $build/real_lua: run scripts/setup windows, then build again"; exit 1; }
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-cmake --install "$build" --prefix "$work/gunner-station" >/dev/null
+source "$(dirname "$0")/real_lua.bash"
+installed_with_real_lua "$build"
 dlls=$(dirname "$(find "$work/gunner-station" -name FiringSolution.dll | head -n 1)")
 output=$(cd "$work" && wine "$lua_exe" "$(winepath -w "$source_dir/tests/windows/named_rounds.lua" 2>/dev/null)" \
   "$(winepath -w "$dlls" 2>/dev/null)" "$(winepath -w "$source_dir/data/drag-tables" 2>/dev/null)" 2>&1 | tr -d '\r') || true
