@@ -34,7 +34,7 @@ struct AirPoint {
 AirPoint standardAirAt(double height, double temperatureOffset);
 
 // The air about a height to third order, for the heights one step of a
-// flight covers (400 m at most: the density within about 7e-7 of itself,
+// flight covers (200 m at most: the density within about 4e-8 of itself,
 // as its scale height is 6 to 8 km): the air at the height and the second
 // and third rates of the density and the slowness.
 struct AirAround {

@@ -76,9 +76,10 @@ struct ConstantLaw {
 };
 
 // The most a step of a named round climbs or falls, m: over it the air
-// about the step's start is the air within about 7e-7 of the density
-// (AirAround).
-constexpr double largestStepClimb = 400.0;
+// about the step's start is the air within about 4e-8 of the density
+// (AirAround; at 400 m, 7e-7 of it, which over a 12 km flight of 18 s
+// put the round 5 mm off).
+constexpr double largestStepClimb = 200.0;
 // A step this much shorter than the step rules allow is taken by the
 // midpoint rule (midpointStep).
 constexpr double shortStep = 0.05;

@@ -123,7 +123,8 @@ TEST_F(RoundTest, MeetsTargetsBuiltBackwardsUnderEachDragAtEachAltitudeInWind)
                 const Vec3 barrel{std::cos(elevation) * std::cos(azimuth), std::sin(elevation),
                                   std::cos(elevation) * std::sin(azimuth)};
                 const Vec3 shooter = vector(150), target = vector(250), wind = vector(20);
-                const double known = 0.2 + 5.8 * uniform(random);
+                // The last two of each case's shots fly long, 10 to 25 s.
+                const double known = i < perCase - 2 ? 0.2 + 5.8 * uniform(random) : 10 + 15 * uniform(random);
                 Ballistics b{0, standardGravity, referenceStepSeconds, wind, &round};
                 const Vec3 met = fly(b, shooter + v0 * barrel, known).back().position;
                 const Vec3 start = met - known * target;
