@@ -15,6 +15,9 @@ constexpr double settledCorrection = 1e-4;
 // that is below this fraction of the speed's distance from the muzzle speed.
 constexpr double curvature = 4.0;
 constexpr double roughSpeed = 0.1;
+// Rounds of a named round's flat-fire guess: its drag at the speed the
+// guess asks.
+constexpr int guessRounds = 3;
 // Below this k V T flat fire is taken in its drag-free limit.
 constexpr double negligibleFlatFireDrag = 1e-6;
 
@@ -186,10 +189,14 @@ Shot shotAt(const Engagement& e, double time, Vector3 launch)
 
 Vector3 flatFireLaunch(const Engagement& e, double time)
 {
-    // A named round's drag taken as at the muzzle: a first guess.
-    const double k = e.drag.k;
     const Vector3 goal = targetAt(e, time);
     const double distance = length(goal);
+    // A named round's drag taken as at the speed the flat fire asks, found
+    // from the muzzle's by a few rounds of asking.
+    double k = e.drag.k;
+    if (e.drag.table)
+        for (int i = 0; i < guessRounds && k * distance >= negligibleFlatFireDrag; ++i)
+            k = dragCoefficientAt(e.drag, std::expm1(k * distance) / (k * time));
     // Under drag alone the path after t at launch speed V is ln(1 + kVt)/k,
     // and the drop below the line of departure g (x^2 + 2x - 2 ln(1 + x)) /
     // (4 k^2 V^2), x = kVt.

@@ -50,6 +50,13 @@ DragLaw constantDrag(double k)
     return {.k = k, .leastK = k, .table = nullptr, .constant = 0, .air = {0, 0}, .verticalWind = 0};
 }
 
+double dragCoefficientAt(const DragLaw& law, double speed)
+{
+    const AirPoint air = standardAirAt(law.air.altitude, law.air.temperatureOffset);
+    int row = 0;
+    return law.constant * air.density * dragAt(*law.table, speed * air.slowness, row).cd;
+}
+
 DragLaw roundDrag(const Round& r, Air air, double muzzleSpeed, double launchSpeed, double verticalWind)
 {
     DragLaw law{.k = 0,
@@ -58,9 +65,7 @@ DragLaw roundDrag(const Round& r, Air air, double muzzleSpeed, double launchSpee
                 .constant = dragConstant(r),
                 .air = air,
                 .verticalWind = verticalWind};
-    const AirPoint muzzle = standardAirAt(air.altitude, air.temperatureOffset);
-    int row = 0;
-    law.k = law.constant * muzzle.density * dragAt(r.table, muzzleSpeed * muzzle.slowness, row).cd;
+    law.k = dragCoefficientAt(law, muzzleSpeed);
     // The density falls with height, so the least drag is the least
     // coefficient's at the highest the round climbs.
     const double leastCd = leastCoefficient(r.table);

@@ -35,6 +35,10 @@ struct DragLaw {
 
 DragLaw constantDrag(double k);
 
+// A named round's drag coefficient k (1/m) in its shooter's air at a speed
+// through the air.
+double dragCoefficientAt(const DragLaw& law, double speed);
+
 // A named round in `air`, launched at up to `launchSpeed` through the air
 // (m/s), its muzzle speed `muzzleSpeed`, in air that rises at
 // `verticalWind`.

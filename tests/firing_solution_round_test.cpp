@@ -308,3 +308,37 @@ TEST(ReferenceAir, ReadsADragTableBetweenAtAndBeyondItsRows)
     EXPECT_DOUBLE_EQ(dragCoefficientAt(g7, 1.0), 0.3803);
     EXPECT_TRUE(standardDragFunction("G2").empty());
 }
+
+// A heavy shell (k about 0.009 1/m) whose coefficient rises steeply below
+// its launch's Mach number: flat fire under the muzzle's drag asks a
+// launch so far off that Newton's steps walked away, and the search called
+// the target out of reach (found by the fuzzer). The guess now takes the
+// drag at the speed it asks.
+TEST_F(RoundTest, FindsAHeavyShellsTargetWhereFlatFireUnderTheMuzzlesDragIsAPoorStart)
+{
+    const DragFunction table{{0.8431, 0.4373}, {2.1157, 0.5157}, {3.3882, 0.6082}, {3.4382, 0.7173},
+                             {3.4882, 0.5739}, {3.5382, 0.4591}, {3.5882, 0.3673}};
+    ASSERT_EQ(result("FiringSolution.setRound('heavy', {mass = 0.16138, calibre = 0.042434, formFactor = 2, drag = "
+                     "{{0.8431, 0.4373}, {2.1157, 0.5157}, {3.3882, 0.6082}, {3.4382, 0.7173}, {3.4882, 0.5739}, "
+                     "{3.5382, 0.4591}, {3.5882, 0.3673}}})"),
+              "true");
+    ASSERT_EQ(result("FiringSolution.setAir(-1000, -40)"), "true");
+    const NamedRound round{0.16138, 0.042434, 2, table, -1000, -40};
+    const Vec3 wind{-17, -5, -17}, shooter{96.08, 96.08, 96.08}, target{116.67, 115.55, -170};
+    const double v0 = 1090.2, e = 0.71373, a = 2.1549;
+    const Vec3 barrel{std::cos(e) * std::cos(a), std::sin(e), std::cos(e) * std::sin(a)};
+    const Ballistics b{0, standardGravity, referenceStepSeconds, wind, &round};
+    for (const double known : {1.0, 2.0, 2.5373}) {
+        const Vec3 met = fly(b, shooter + v0 * barrel, known).back().position;
+        const Vec3 start = met - known * target;
+        setWind(wind);
+        const Solution s = solve("solve",
+                                 {start.x1, start.x2, start.x3, target.x1, target.x2, target.x3, 0, 0, 0, 0, v0,
+                                  shooter.x1, shooter.x2, shooter.x3},
+                                 {"heavy", 10});
+        ASSERT_TRUE(s.found) << known << " s: " << s.reason;
+        const FlightState at = fly(b, shooter + v0 * aimDirection({s.azimuth, s.elevation}), s.flightTime).back();
+        EXPECT_LT(norm(at.position - (start + s.flightTime * target)), hitTolerance) << known;
+        EXPECT_LE(s.flightTime, known + timeTolerance) << known;
+    }
+}
