@@ -251,15 +251,14 @@ void checkNamedBuiltBackwards(int module, FuzzInput& in)
         }
     }
     lua_setfield(L, -2, "drag");
-    // Within the drag a named round's search is measured for, 0.005 1/m at
+    // Within the drag the search is measured for (as for k), 0.01 1/m at
     // the densest air (1.6 kg/m^3, 1 km below sea level on a day 40 K
-    // cold): a heavier drag that changes with the Mach number may lose an
-    // intercept (a shell of k = 0.009 1/m was called out of reach at 2.5 s).
+    // cold).
     double largestCd = 0;
     for (const DragRow& row : round.drag)
         largestCd = std::max(largestCd, row.cd);
     const double constant = round.formFactor * M_PI * round.calibre * round.calibre / (8 * round.mass);
-    if (!(1.6 * largestCd * constant <= 0.005)) {
+    if (!(1.6 * largestCd * constant <= 0.01)) {
         lua_settop(L, module);
         return;
     }
