@@ -86,8 +86,11 @@ constexpr double shortStep = 0.05;
 // How far past a layer of the atmosphere a step that reaches it ends, m.
 constexpr double layerOvershoot = 0.01;
 // How far past a table's row a step that reaches it ends: this part of
-// the time to it, and this Mach number.
-constexpr double kinkOvershoot = 1e-3, kinkOvershootMach = 1e-9;
+// the time to it, and this Mach number. The foresight errs by about a
+// thousandth: at 1e-3 two rows in five needed a short step over them, at
+// 3e-3 fewer (a flight 8 % faster), at 1e-2 the frozen segment past the
+// row cost accuracy (0.025 mm on average over 300 flights, from 0.006).
+constexpr double kinkOvershoot = 3e-3, kinkOvershootMach = 1e-9;
 
 // A named round's. The table's coefficient has a kink at each row, and
 // the atmosphere's density one at 11 and 20 km, where a step of a fixed
@@ -95,10 +98,12 @@ constexpr double kinkOvershoot = 1e-3, kinkOvershootMach = 1e-9;
 // 20 cm with the kinks inside its steps): each step reads the coefficient
 // on one row's segment, the one where it starts, and ends where the Mach
 // number, as its rate and the rate's change at the step's start foresee
-// it, comes to the segment's end, a hair past it; the rate foresees it
-// within about a thousandth, and a step that falls short of it is followed
-// by a short one over it. So too at a layer of the atmosphere. Each step
-// reads the air once, about where it starts.
+// it, comes to the segment's end, a hair past it; a step that falls short
+// of it is followed by a short one over it. So too at a layer of the
+// atmosphere. Each step reads the air once, about where it starts.
+// Measured against the reference at 0.1 to 0.2 ms: 300 random flights of
+// G1 and G7 rounds at 0 to 15 km to 10 s within 0.12 mm, 100 of 10 to
+// 30 s within 0.17 mm, 400 on a made-up table of wide rows within 1.2 mm.
 struct RoundLaw {
     static constexpr bool byHeight = true;
     const DragLaw& law;
