@@ -16,7 +16,7 @@
 
 #include <array>
 #include <cmath>
-#include <string>
+#include <cstring>
 
 extern "C" {
 #include <lauxlib.h>
@@ -25,9 +25,12 @@ extern "C" {
 
 namespace {
 
-// A round's name and the round.
+// A round's name (fixed storage: the module allocates nothing) and the
+// round.
+constexpr std::size_t longestRoundName = 255;
 struct NamedRound {
-    std::string name;
+    std::array<char, longestRoundName> name;
+    std::size_t length;
     Round round;
 };
 
@@ -72,17 +75,20 @@ int setWind(lua_State* L)
     return 0;
 }
 
-// A round's name: a non-empty string that Lua does not read as a number.
+// A round's name: a non-empty string, of 255 bytes at most, that Lua does
+// not read as a number.
 bool namesRound(lua_State* L, int index)
 {
-    return lua_type(L, index) == LUA_TSTRING && lua_objlen(L, index) > 0 && !lua_isnumber(L, index);
+    return lua_type(L, index) == LUA_TSTRING && lua_objlen(L, index) > 0 &&
+           lua_objlen(L, index) <= longestRoundName && !lua_isnumber(L, index);
 }
 
 NamedRound* roundNamed(lua_State* L, int index)
 {
-    const char* name = lua_tostring(L, index);
+    std::size_t length = 0;
+    const char* name = lua_tolstring(L, index, &length);
     for (int i = 0; i < roundsNamed; ++i)
-        if (rounds[i].name == name)
+        if (rounds[i].length == length && std::memcmp(rounds[i].name.data(), name, length) == 0)
             return &rounds[i];
     return nullptr;
 }
@@ -102,7 +108,8 @@ int setRound(lua_State* L)
         if (roundsNamed == roundCount)
             return noSolution(L, "too many rounds");
         named = &rounds[roundsNamed++];
-        named->name = lua_tostring(L, 1);
+        const char* name = lua_tolstring(L, 1, &named->length);
+        std::memcpy(named->name.data(), name, named->length);
     }
     named->round = round;
     lua_pushboolean(L, 1);

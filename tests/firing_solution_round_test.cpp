@@ -197,6 +197,7 @@ TEST_F(RoundTest, RefusesBadRoundsAndBadAirKeepingWhatWasSetBefore)
              {"setRound('12', {mass = 0.1, calibre = 0.02, drag = 'G1'})", "bad round name"},
              {"setRound(12, {mass = 0.1, calibre = 0.02, drag = 'G1'})", "bad round name"},
              {"setRound(nil, {mass = 0.1, calibre = 0.02, drag = 'G1'})", "bad round name"},
+             {"setRound(string.rep('x', 256), {mass = 0.1, calibre = 0.02, drag = 'G1'})", "bad round name"},
              {"setAir(0/0)", "bad air"},
              {"setAir(1/0)", "bad air"},
              {"setAir()", "bad air"},
@@ -216,13 +217,15 @@ TEST_F(RoundTest, RefusesBadRoundsAndBadAirKeepingWhatWasSetBefore)
     }
     // The limits themselves are air; 256 rows are a table.
     for (const char* good : {"setAir(-1000, 60)", "setAir(30000, -60)",
+                             "setRound(string.rep('x', 255), {mass = 0.1, calibre = 0.02, drag = 'G1'})",
+                             "setRound('a\\0b', {mass = 0.1, calibre = 0.02, drag = 'G1'})",
                              "setRound('wide', {mass = 0.1, calibre = 0.02, drag = (function() local t = {} for i = 1, "
                              "256 do t[i] = {i / 100, 0.3} end return t end)()})",
                              "setRound('from Mach 2', {mass = 0.1, calibre = 0.02, drag = {{2, 0.3}, {3, 0}}})"})
         EXPECT_EQ(result(std::string("FiringSolution.") + good), "true") << good;
 }
 
-TEST_F(RoundTest, NamesAtLeastThirtyTwoRoundsAndReplacesOneNamedAgain)
+TEST_F(RoundTest, NamesSixtyFourRoundsAndReplacesOneNamedAgain)
 {
     for (int i = 0; i < 32; ++i)
         ASSERT_EQ(result("FiringSolution.setRound('r" + std::to_string(i) + "', {mass = " + std::to_string(0.05 + 0.01 * i) +
@@ -244,6 +247,14 @@ TEST_F(RoundTest, NamesAtLeastThirtyTwoRoundsAndReplacesOneNamedAgain)
     ASSERT_TRUE(light.found && heavy.found);
     EXPECT_LT(heavy.flightTime, light.flightTime);
     EXPECT_TRUE(sameDouble(heavy.flightTime, solve("solve", engagement, {"r31", 10}).flightTime));
+    // 64 names in all: a 65th new one is refused, one named before is still
+    // set again.
+    for (int i = 32; i < 64; ++i)
+        ASSERT_EQ(result("FiringSolution.setRound('r" + std::to_string(i) + "', {mass = 0.1, calibre = 0.02, drag = 'G7'})"),
+                  "true");
+    EXPECT_EQ(result("FiringSolution.setRound('r64', {mass = 0.1, calibre = 0.02, drag = 'G7'})"), "nil, too many rounds");
+    EXPECT_EQ(solve("solve", engagement, {"r64", 10}).reason, "unknown round");
+    EXPECT_EQ(result("FiringSolution.setRound('r5', {mass = 0.1, calibre = 0.02, drag = 'G7'})"), "true");
 }
 
 TEST_F(RoundTest, AnUnknownRoundIsRefusedWhereANumberIsTodaysLaw)

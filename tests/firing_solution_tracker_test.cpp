@@ -443,6 +443,13 @@ TEST_F(TrackerTest, AllocatesNothingOfItsOwn)
             F.solve(1000, 100, 0, -200, 0, 50, 0, 0, 0, 0.0008, 850, 0, 0, 0, 0, 30, 40)
             F.forget(target - 5)
         end
+        -- Named rounds too, by names longer than any string kept in place.
+        local name = string.rep("a 30 mm shell, ", 16) .. "its last"
+        assert(F.setRound(name, {mass = 0.36, calibre = 0.03, drag = {{0, 0.3}, {1, 0.4}, {2, 0.3}}}))
+        assert(F.setRound("G7 shell", {mass = 0.1, calibre = 0.02, drag = "G7"}))
+        assert(F.setAir(5000, 10))
+        F.solve(1000, 100, 0, -200, 0, 50, 0, 0, 0, name, 850)
+        F.aim(3, 1, 0, 0, 0, 0, 0, 0, "G7 shell", 850, 30, 0, 0)
     )";
     allocation_hook::arm(1);
     const ::testing::AssertionResult ran = lua(session);
