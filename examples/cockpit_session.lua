@@ -124,3 +124,14 @@ FiringSolution.setWind(15, 0, -10)
 az, el = FiringSolution.aim(7, 2, 0, 0, 0, 0, -0.5, 0, drag, muzzleSpeed, 120, 0, 0)
 print(("In a wind of 18 m/s:     azimuth %7.2f, elevation %7.2f (positive down)"):format(az, el))
 FiringSolution.setWind(0, 0, 0)
+
+-- The gun's own round in real air: a 20 mm G7 shell of 102 g, its drag by
+-- Mach number through the standard atmosphere, from 8 km up on a day 10 K
+-- warm (docs/aiming-accuracy.md measures what a constant k misses by
+-- there).
+FiringSolution.setRound("20 mm", { mass = 0.102, calibre = 0.020, drag = "G7" })
+FiringSolution.setAir(8000, 10)
+az, el, range, flightTime = FiringSolution.aim(7, 2, 0, 0, 0, 0, -0.5, 0, "20 mm", 1030, 120, 0, 0)
+print(("The 20 mm round at 8 km: azimuth %7.2f, elevation %7.2f (positive down), flight %.2f s"):format(
+    az, el, flightTime))
+FiringSolution.setAir(0)
