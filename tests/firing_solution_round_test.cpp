@@ -353,3 +353,69 @@ TEST_F(RoundTest, FindsAHeavyShellsTargetWhereFlatFireUnderTheMuzzlesDragIsAPoor
         EXPECT_LE(s.flightTime, known + timeTolerance) << known;
     }
 }
+
+// A named round against a target in its steady manoeuvre (a 6 g turn
+// built backwards: the reference's target where the known shot meets it),
+// and aim frame by frame at a track of it, from the last answer (the warm
+// start), as solve on the track's estimate; a target that outruns the
+// round, and one the reference finds no shot for, out of reach.
+TEST_F(RoundTest, MeetsTurningTargetsSolvedOrTrackedAndProvesNone)
+{
+    ASSERT_EQ(result("FiringSolution.setRound('20 mm', {mass = 0.102, calibre = 0.020, drag = 'G7'})"), "true");
+    const NamedRound round{0.102, 0.020, 1, standardDragFunction("G7"), 6000, -5};
+    ASSERT_EQ(result("FiringSolution.setAir(6000, -5)"), "true");
+    const Vec3 wind{10, 0, -6};
+    setWind(wind);
+    const Ballistics b{0, standardGravity, referenceStepSeconds, wind, &round};
+    const double v0 = 1030;
+    // A level 6 g turn at 250 m/s: velocity and acceleration at firing.
+    const Vec3 velocity{-250, 0, 0}, acceleration{0, 0, 6 * standardGravity};
+    for (const double known : {0.8, 1.6, 2.4}) {
+        const double e = 0.12, a = 0.3;
+        const Vec3 barrel{std::cos(e) * std::cos(a), std::sin(e), std::cos(e) * std::sin(a)};
+        const Vec3 met = fly(b, v0 * barrel, known).back().position;
+        const TargetState path = targetAt(Target{{0, 0, 0}, velocity, acceleration}, known);
+        const Vec3 start = met - path.position;
+        const Solution s = solve("solve",
+                                 {start.x1, start.x2, start.x3, velocity.x1, velocity.x2, velocity.x3, 0, 0, 0, 0, v0, 0,
+                                  0, 0, acceleration.x1, acceleration.x2, acceleration.x3},
+                                 {"20 mm", 10});
+        ASSERT_TRUE(s.found) << known << ": " << s.reason;
+        const Target target{start, velocity, acceleration};
+        const Vec3 round_ = fly(b, v0 * aimDirection({s.azimuth, s.elevation}), s.flightTime).back().position;
+        EXPECT_LT(norm(round_ - targetAt(target, s.flightTime).position), hitTolerance) << known;
+        EXPECT_LE(s.flightTime, known + timeTolerance) << known;
+    }
+    // The same turn tracked at 60 Hz from its exact positions: each frame's
+    // aim, from the last frame's answer, is solve's on predict's estimate.
+    const Target turning{{1500, 200, -300}, velocity, acceleration};
+    int compared = 0;
+    for (int f = 0; f <= 120; ++f) {
+        const double t = f / 60.0;
+        const Vec3 at = targetAt(turning, t).position;
+        call("track", {4, t, at.x1, at.x2, at.x3}, 0);
+        if (f < 60 || f % 6 != 0)
+            continue;
+        const Solution aimed = solve("aim", {4, t, 0, 0, 0, 0, 0, 0, 0, v0}, {"20 mm", 9});
+        const std::vector<double> e = eval("FiringSolution.predict(4, " + std::to_string(t) + ")");
+        ASSERT_EQ(e.size(), 10u);
+        const Solution solved =
+            solve("solve", {e[0], e[1], e[2], e[3], e[4], e[5], 0, 0, 0, 0, v0, 0, 0, 0, e[6], e[7], e[8]}, {"20 mm", 10});
+        ASSERT_TRUE(aimed.found && solved.found) << t;
+        EXPECT_NEAR(aimed.flightTime, solved.flightTime, timeTolerance) << t;
+        ++compared;
+    }
+    EXPECT_EQ(compared, 11);
+    // Out of reach, in still air: receding at 600 m/s from 3 km, and 40 km
+    // out; the reference finds no shot either.
+    setWind({0, 0, 0});
+    for (const Target& far : {Target{{3000, 0, 0}, {600, 0, 0}}, Target{{40000, 0, 0}, {0, 0, 0}}}) {
+        const Solution s = solve("solve",
+                                 {far.position.x1, far.position.x2, far.position.x3, far.velocity.x1, far.velocity.x2,
+                                  far.velocity.x3, 0, 0, 0, 0, v0},
+                                 {"20 mm", 10});
+        EXPECT_EQ(s.reason, "out of reach") << far.position.x1;
+        const Gun gun{0, v0, &round};
+        EXPECT_FALSE(earliestTrueSolution(gun, far)) << far.position.x1;
+    }
+}
