@@ -261,6 +261,52 @@ solveGrids = {
       frames = framesTimed },
 }
 
+-- A cockpit frame at 60 Hz with 50 contacts, each fed to track and aimed
+-- at with aim (the 20 mm gun of k = 0.0008 1/m, 850 m/s, from a shooter at
+-- 120 m/s): contacts from 300 m to 8 km, straight at 100 to 300 m/s or in
+-- level turns of 2 to 6 g, some beyond the gun's reach. Frame f of a run
+-- is the contacts' samples at f/60 s; a run starts with no tracks, so its
+-- first frames are the tracks' first.
+local contacts = {}
+for i = 1, 50 do
+    local range = 300 + (i - 1) * 7700 / 49
+    local bearing = i * 2.39996 -- the golden angle: spread round the sky
+    local speed = 100 + (i * 37) % 200
+    local heading = i * 1.3
+    local load = (i % 3 == 0) and 0 or (2 + i % 5)
+    contacts[i] = { range * math.cos(bearing), 200 + (i * 53) % 1500, range * math.sin(bearing), speed, heading,
+        load * 9.81 / speed }
+end
+local function contactAt(c, t)
+    local speed, heading, w = c[4], c[5], c[6]
+    if w == 0 then
+        return c[1] + speed * t * math.cos(heading), c[2], c[3] + speed * t * math.sin(heading)
+    end
+    local along, across = speed * math.sin(w * t) / w, speed * (1 - math.cos(w * t)) / w
+    local u1, u3 = math.cos(heading), math.sin(heading)
+    return c[1] + along * u1 - across * u3, c[2], c[3] + along * u3 + across * u1
+end
+contactFramesTimed = 180
+-- Drops the contacts' tracks: a run starts afresh.
+function contactRunStart()
+    for i = 1, #contacts do
+        FiringSolution.forget(5000 + i)
+    end
+end
+-- Frame f: each contact's sample, then its aim; how many aims answered.
+function contactFrame(f)
+    local t = f / 60
+    local track, aim, answered = FiringSolution.track, FiringSolution.aim, 0
+    for i = 1, #contacts do
+        local id = 5000 + i
+        track(id, t, contactAt(contacts[i], t))
+        if aim(id, t, 120 * t, 0, 0, 0, -0.5, 0, 0.0008, 850, 120, 0, 0) then
+            answered = answered + 1
+        end
+    end
+    return answered
+end
+
 -- One call of each case of `grid` in turn; `first`..`last` picks a part of it.
 local function callsOver(grid, first, last)
     local call, cases = grid.call, grid.cases

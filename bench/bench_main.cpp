@@ -456,6 +456,40 @@ void printSolveDistribution()
                 everyCase[everyCase.size() / 2]);
 }
 
+// A cockpit frame of 50 contacts, track and aim each (bench_cases.lua's
+// contactFrame): each frame of a run timed alone, the fastest of seven
+// runs (each from no tracks); the median, the worst and the first frames.
+void printContactFrames()
+{
+    constexpr int runs = 7;
+    lua_getglobal(L, "contactFramesTimed");
+    const int frames = static_cast<int>(lua_tointeger(L, -1));
+    lua_pop(L, 1);
+    std::vector<double> fastest(frames, INFINITY);
+    int answered = 0;
+    for (int run = 0; run < runs; ++run) {
+        lua_getglobal(L, "contactRunStart");
+        lua_call(L, 0, 0);
+        for (int f = 0; f < frames; ++f) {
+            lua_getglobal(L, "contactFrame");
+            lua_pushinteger(L, f);
+            const auto start = std::chrono::steady_clock::now();
+            lua_call(L, 1, 1);
+            const std::chrono::duration<double, std::micro> spent = std::chrono::steady_clock::now() - start;
+            answered = static_cast<int>(lua_tointeger(L, -1));
+            lua_pop(L, 1);
+            fastest[f] = std::min(fastest[f], spent.count());
+        }
+    }
+    std::vector<double> sorted = fastest;
+    std::sort(sorted.begin(), sorted.end());
+    const auto worst = std::max_element(fastest.begin(), fastest.end());
+    std::printf("%s, a frame of 50 contacts, track and aim each (%d frames at 60 Hz, %d of 50 aims answered in the "
+                "last): median %.1f us, worst %.1f us (frame %td), the first %.1f us, the second %.1f us\n",
+                LUA_ENGINE, frames, answered, sorted[sorted.size() / 2], *worst, worst - fastest.begin(), fastest[0],
+                fastest[1]);
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -480,6 +514,7 @@ int main(int argc, char** argv)
     benchmark::RunSpecifiedBenchmarks(&reporter);
     printSummary();
     printSolveDistribution();
+    printContactFrames();
     lua_close(L);
     return 0;
 }
