@@ -62,24 +62,18 @@ double leastCoefficient(const DragTable& t)
     return *std::min_element(t.cd.begin(), t.cd.begin() + t.rows);
 }
 
-DragReading dragAt(const DragTable& t, double mach, int& row)
+DragSegment segmentOf(const DragTable& t, double mach, int start)
 {
-    const int last = t.rows - 1;
-    if (!(mach > t.mach[0])) {
-        row = 0;
-        return {t.cd[0], 0.0};
-    }
-    if (!(mach < t.mach[last])) {
-        row = last;
-        return {t.cd[last], 0.0};
-    }
-    // The row at or below `mach` with the next above it.
-    int i = std::clamp(row, 0, last - 1);
+    const int lastRow = t.rows - 1;
+    if (!(mach >= t.mach[0]))
+        return {-1, t.cd[0], 0};
+    if (!(mach < t.mach[lastRow]))
+        return {lastRow, t.cd[lastRow], 0};
+    int i = std::clamp(start, 0, lastRow - 1);
     while (mach < t.mach[i])
         --i;
     while (!(mach < t.mach[i + 1]))
         ++i;
-    row = i;
     const double slope = (t.cd[i + 1] - t.cd[i]) / (t.mach[i + 1] - t.mach[i]);
-    return {t.cd[i] + slope * (mach - t.mach[i]), slope};
+    return {i, t.cd[i] - slope * t.mach[i], slope};
 }

@@ -23,10 +23,12 @@ bool describesTable(const DragTable& t);
 // The smallest coefficient the table gives anywhere.
 double leastCoefficient(const DragTable& t);
 
-// The coefficient at `mach` and its rate with the Mach number (0 beyond
-// the ends). `row` is where the last reading was: the reading walks from
-// it, and leaves it at this one's row.
-struct DragReading {
-    double cd, slope;
+// The segment of the table that holds `mach`: its first row (-1 before
+// the table, the last row after it) and its coefficient's line, base +
+// slope M (slope 0 beyond the ends). The walk to it starts at row
+// `start`, the last segment's.
+struct DragSegment {
+    int row;
+    double base, slope;
 };
-DragReading dragAt(const DragTable& t, double mach, int& row);
+DragSegment segmentOf(const DragTable& t, double mach, int start);

@@ -110,7 +110,6 @@ struct RoundLaw {
     AirAround stepAir;  // the air about the step's start
     int row;            // the segment's first row: -1 before the table, the last row after it
     double base, slope; // the segment's coefficient: base + slope M
-    double from, to;    // the Mach numbers the segment holds
     DragRate last;      // the last reading, at the last step's end
     double lastHeight;  // above sea level, m
     bool crossing;      // the next step is a short one over a row
@@ -128,32 +127,10 @@ struct RoundLaw {
         segmentAt(speed * stepAir.air.slowness);
     }
     // The segment that holds `mach`, walked to from the last.
-    // The segment that holds `mach`, walked to from `row`: its first row
-    // and its coefficient's line.
-    struct Segment {
-        int row;
-        double base, slope, from, to; // from and to: the Mach numbers it holds
-    };
-    Segment segmentOf(double mach, int from) const
-    {
-        const DragTable& t = *law.table;
-        const int lastRow = t.rows - 1;
-        if (!(mach >= t.mach[0]))
-            return {-1, t.cd[0], 0, -INFINITY, t.mach[0]};
-        if (!(mach < t.mach[lastRow]))
-            return {lastRow, t.cd[lastRow], 0, t.mach[lastRow], INFINITY};
-        int i = std::clamp(from, 0, lastRow - 1);
-        while (mach < t.mach[i])
-            --i;
-        while (!(mach < t.mach[i + 1]))
-            ++i;
-        const double slope = (t.cd[i + 1] - t.cd[i]) / (t.mach[i + 1] - t.mach[i]);
-        return {i, t.cd[i] - slope * t.mach[i], slope, t.mach[i], t.mach[i + 1]};
-    }
     void segmentAt(double mach)
     {
-        const Segment s = segmentOf(mach, row);
-        row = s.row, base = s.base, slope = s.slope, from = s.from, to = s.to;
+        const DragSegment s = segmentOf(*law.table, mach, row);
+        row = s.row, base = s.base, slope = s.slope;
     }
     // rate = c rho Cd(M) s, M = s / a, on the step's segment.
     DragRate at(double time, double height, double speed) { return readAt(heightAt(time, height), speed); }
@@ -276,11 +253,9 @@ constexpr std::array<double, 2> a3{3.0 / 40, 9.0 / 40};
 constexpr std::array<double, 3> a4{44.0 / 45, -56.0 / 15, 32.0 / 9};
 constexpr std::array<double, 4> a5{19372.0 / 6561, -25360.0 / 2187, 64448.0 / 6561, -212.0 / 729};
 constexpr std::array<double, 5> a6{9017.0 / 3168, -355.0 / 33, 46732.0 / 5247, 49.0 / 176, -5103.0 / 18656};
-// The weights of the solution; the second stage's is 0.
-// The midpoint rule's weights.
-constexpr std::array<double, 1> half{0.5}, whole{1.0};
 // The stages' times within the step.
 constexpr double c2 = 1.0 / 5, c3 = 3.0 / 10, c4 = 4.0 / 5, c5 = 8.0 / 9;
+// The weights of the solution; the second stage's is 0.
 constexpr std::array<double, 5> b{35.0 / 384, 500.0 / 1113, 125.0 / 192, -2187.0 / 6784, 11.0 / 84};
 
 // sum + w r.
@@ -339,6 +314,9 @@ template <std::size_t N, typename Law>
     return {advanced(s, h, b, d1, d3, d4, d5, d6.d), endSpeed, d6.drag};
 }
 
+// The midpoint rule's weights.
+constexpr std::array<double, 1> half{0.5}, whole{1.0};
+
 // A step short enough that the midpoint rule's error, of the third order in
 // its length, is nothing beside a full step's: the short step over a row
 // that a full step fell just short of. It reads the drag at its end too,
@@ -385,7 +363,7 @@ bool flyTo(Law law, Points<N>& s, double time, double steps)
 template <std::size_t N>
 [[gnu::noinline]] bool flyRoundTo(const DragLaw& drag, Points<N>& s, double time, double steps)
 {
-    return flyTo(RoundLaw{drag, {}, 0, 0.0, 0.0, 0.0, 0.0, {}, 0.0, false, false}, s, time, steps);
+    return flyTo(RoundLaw{drag, {}, 0, 0.0, 0.0, {}, 0.0, false, false}, s, time, steps);
 }
 
 // The flight by its law.

@@ -18,23 +18,28 @@ double dragConstant(const Round& r)
     return r.formFactor * pi * r.calibre * r.calibre / (8.0 * r.mass);
 }
 
-// The highest the round can climb above the shooter's air, m. Rising, its
-// vertical speed u falls at least as du/dt = -k u^2 - g does for the least
-// k it meets below the height; so from the drag-free apex S^2 / (2 g) the
-// apex ln(1 + k S^2 / g) / (2 k) of the least k below the last bound
-// bounds it again, lower each time. The air rising at w lifts it w per
-// second of flight more.
-double highestClimb(const DragLaw& law, double leastCd, double launchSpeed)
+// The least drag coefficient k a flight can meet, 1/m: the density falls
+// with height, so the least coefficient's at the highest the round can
+// climb above the shooter's air. Rising, its vertical speed u falls at
+// least as du/dt = -k u^2 - g does for the least k it meets below the
+// height; so from the drag-free apex S^2 / (2 g) the apex ln(1 + k S^2 /
+// g) / (2 k) of the least k below the last bound bounds it again, lower
+// each time. The air rising at w lifts it w per second of flight more.
+double leastDrag(const DragLaw& law, double leastCd, double launchSpeed)
 {
+    const double lift = std::max(law.verticalWind, 0.0) * maxFlightTime;
+    const auto leastBelow = [&](double apex) {
+        return law.constant * standardAirAt(law.air.altitude + apex + lift, law.air.temperatureOffset).density * leastCd;
+    };
     double apex = launchSpeed * launchSpeed / (2.0 * gravity);
     for (int i = 0; i < 4; ++i) {
-        const double top = law.air.altitude + apex + std::max(law.verticalWind, 0.0) * maxFlightTime;
-        const double k = law.constant * standardAirAt(top, law.air.temperatureOffset).density * leastCd;
+        const double k = leastBelow(apex);
         if (!(k > 0))
             break;
         apex = std::min(apex, std::log1p(k * launchSpeed * launchSpeed / gravity) / (2.0 * k));
     }
-    return apex + std::max(law.verticalWind, 0.0) * maxFlightTime;
+    const double k = leastBelow(apex);
+    return k >= 0 ? k : 0.0;
 }
 
 } // namespace
@@ -53,8 +58,9 @@ DragLaw constantDrag(double k)
 double dragCoefficientAt(const DragLaw& law, double speed)
 {
     const AirPoint air = standardAirAt(law.air.altitude, law.air.temperatureOffset);
-    int row = 0;
-    return law.constant * air.density * dragAt(*law.table, speed * air.slowness, row).cd;
+    const double mach = speed * air.slowness;
+    const DragSegment s = segmentOf(*law.table, mach, 0);
+    return law.constant * air.density * (s.base + s.slope * mach);
 }
 
 DragLaw roundDrag(const Round& r, Air air, double muzzleSpeed, double launchSpeed, double verticalWind)
@@ -66,12 +72,6 @@ DragLaw roundDrag(const Round& r, Air air, double muzzleSpeed, double launchSpee
                 .air = air,
                 .verticalWind = verticalWind};
     law.k = dragCoefficientAt(law, muzzleSpeed);
-    // The density falls with height, so the least drag is the least
-    // coefficient's at the highest the round climbs.
-    const double leastCd = leastCoefficient(r.table);
-    const double top = air.altitude + highestClimb(law, leastCd, launchSpeed);
-    law.leastK = law.constant * standardAirAt(top, air.temperatureOffset).density * leastCd;
-    if (!(law.leastK >= 0))
-        law.leastK = 0;
+    law.leastK = leastDrag(law, leastCoefficient(r.table), launchSpeed);
     return law;
 }
