@@ -2,6 +2,7 @@
 #include "decimal_number.h"
 #include "envelope.h"
 #include "firing_table.h"
+#include "round_options.h"
 
 #include <cerrno>
 #include <cmath>
@@ -96,44 +97,20 @@ std::vector<double> rangeGrid(const std::string& text)
     return ranges;
 }
 
-// An option's number within [lowest, highest] (`span` as the message
-// writes it), `fallback` where it is not given.
-double roundOption(const CommandLine& line, const char* name, double lowest, double highest, const char* span,
-                   double fallback)
-{
-    if (!line.options.count(name)) {
-        if (std::isnan(fallback))
-            usageError(envelopeCommand, std::string("--") + name + " is missing (with a round's --drag)");
-        return fallback;
-    }
-    const double x = numberOption(envelopeCommand, name, line.options.at(name));
-    if (!(x >= lowest && x <= highest))
-        usageError(envelopeCommand, std::string("--") + name + " " + line.options.at(name) + " is not " + span);
-    return x;
-}
-
 // The round --drag G1|G7|FILE.csv and its options describe.
 NamedRound roundOf(const CommandLine& line, const std::string& drag)
 {
-    const double huge = 1e300;
-    NamedRound round{roundOption(line, "mass", 1e-300, huge, "a mass above 0", NAN),
-                     roundOption(line, "calibre", 1e-300, huge, "a calibre above 0", NAN),
-                     roundOption(line, "form-factor", 1e-300, huge, "a form factor above 0", 1.0),
-                     standardDragFunction(drag),
-                     roundOption(line, "altitude", -1000, 30000, "within -1000 to 30000 m", 0),
-                     roundOption(line, "temperature-offset", -60, 60, "within -60 to 60 K", 0)};
+    NamedRound round = roundOptions(envelopeCommand, line);
+    round.drag = standardDragFunction(drag);
     if (!round.drag.empty())
         return round;
     std::ifstream in(drag);
     if (!in)
         usageError(envelopeCommand, "--drag " + drag + " is neither a number, G1, G7 nor a readable file: " +
                                         std::strerror(errno));
-    std::vector<MachRow> rows;
-    const std::string error = readMachTable(in, rows);
+    const std::string error = readMachTable(in, round.drag);
     if (!error.empty())
         usageError(envelopeCommand, "--drag " + drag + ": " + error);
-    for (const MachRow& r : rows)
-        round.drag.push_back({r.mach, r.cd});
     return round;
 }
 

@@ -202,7 +202,7 @@ FiringTable readFiringTable(std::istream& in)
     return table;
 }
 
-std::string readMachTable(std::istream& in, std::vector<MachRow>& rows)
+std::string readMachTable(std::istream& in, DragFunction& rows)
 {
     const ColumnPairs pairs = readColumnPairs(in, "mach", "cd");
     if (!pairs.error.empty())

@@ -5,6 +5,8 @@
 // with #) are accepted; a quote left open is refused.
 #pragma once
 
+#include "drag_function.h"
+
 #include <cstddef>
 #include <istream>
 #include <string>
@@ -44,10 +46,7 @@ ColumnPairs readColumnPairs(std::istream& in, const std::string& first, const st
 // A round's drag table in the same form, with the header mach,cd: Mach
 // numbers from 0 up and increasing, coefficients of 0 or more, 2 to 256
 // rows. Empty where the table is sound, or why not, naming the row.
-struct MachRow {
-    double mach, cd;
-};
-std::string readMachTable(std::istream& in, std::vector<MachRow>& rows);
+std::string readMachTable(std::istream& in, DragFunction& rows);
 
 // Reads a table and checks it: both columns there, every cell a decimal
 // number with nothing after it, ranges above 0 and increasing, times above 0 and

@@ -7,6 +7,7 @@
 // cannot be read, or output that cannot be written, with status 1.
 #include "command_line.h"
 #include "drag_fit.h"
+#include "round_options.h"
 
 #include <cerrno>
 #include <cmath>
@@ -55,54 +56,24 @@ double roundingAllowance(const FiringTable& table)
 
 } // namespace
 
-// A positive number option, or a usage error.
-double positiveOption(const CommandLine& line, const char* name, const char* what)
-{
-    if (!line.options.count(name))
-        usageError(command, std::string("--") + name + " is missing (with --drag)");
-    const double x = numberOption(command, name, line.options.at(name));
-    if (!(x > 0))
-        usageError(command, std::string("--") + name + " " + line.options.at(name) + " is not " + what);
-    return x;
-}
-
-// An option within [lowest, highest] (written as `span`), `fallback` where
-// it is not given.
-double optionWithin(const CommandLine& line, const char* name, double lowest, double highest, const char* span,
-                    double fallback)
-{
-    if (!line.options.count(name))
-        return fallback;
-    const double x = numberOption(command, name, line.options.at(name));
-    if (!(x >= lowest && x <= highest))
-        usageError(command, std::string("--") + name + " " + line.options.at(name) + " is not within " + span);
-    return x;
-}
-
-// The round --drag and its options describe, its form factor to be fitted.
+// The round --drag and its options describe, its form factor to be fitted
+// (fit-drag takes no --form-factor).
 NamedRound roundOf(const CommandLine& line)
 {
-    NamedRound round{positiveOption(line, "mass", "a mass above 0"),
-                     positiveOption(line, "calibre", "a calibre above 0"),
-                     1.0,
-                     standardDragFunction(line.options.at("drag")),
-                     optionWithin(line, "altitude", -1000, 30000, "-1000 to 30000 m", 0),
-                     optionWithin(line, "temperature-offset", -60, 60, "-60 to 60 K", 0)};
-    if (round.drag.empty()) {
-        const std::string& path = line.options.at("drag");
-        std::ifstream in(path);
-        if (!in)
-            runtimeFailure(command, "cannot read " + path + ": " + std::strerror(errno));
-        std::vector<MachRow> rows;
-        const std::string error = readMachTable(in, rows);
-        if (in.bad())
-            runtimeFailure(command, "cannot read " + path + ": " + std::strerror(errno));
-        if (!error.empty()) {
-            std::fprintf(stderr, "%s: %s: %s\n", command, path.c_str(), error.c_str());
-            std::exit(2);
-        }
-        for (const MachRow& r : rows)
-            round.drag.push_back({r.mach, r.cd});
+    NamedRound round = roundOptions(command, line);
+    const std::string& path = line.options.at("drag");
+    round.drag = standardDragFunction(path);
+    if (!round.drag.empty())
+        return round;
+    std::ifstream in(path);
+    if (!in)
+        runtimeFailure(command, "cannot read " + path + ": " + std::strerror(errno));
+    const std::string error = readMachTable(in, round.drag);
+    if (in.bad())
+        runtimeFailure(command, "cannot read " + path + ": " + std::strerror(errno));
+    if (!error.empty()) {
+        std::fprintf(stderr, "%s: %s: %s\n", command, path.c_str(), error.c_str());
+        std::exit(2);
     }
     return round;
 }
