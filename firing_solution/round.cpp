@@ -29,7 +29,7 @@ double leastDrag(const DragLaw& law, double leastCd, double launchSpeed)
 {
     const double lift = std::max(law.verticalWind, 0.0) * maxFlightTime;
     const auto leastBelow = [&](double apex) {
-        return law.constant * standardAirAt(law.air.altitude + apex + lift, law.air.temperatureOffset).density * leastCd;
+        return law.constant * airAround(law.air.altitude + apex + lift, law.air.temperatureOffset).air.density * leastCd;
     };
     double apex = launchSpeed * launchSpeed / (2.0 * gravity);
     for (int i = 0; i < 4; ++i) {
@@ -57,7 +57,7 @@ DragLaw constantDrag(double k)
 
 double dragCoefficientAt(const DragLaw& law, double speed)
 {
-    const AirPoint air = standardAirAt(law.air.altitude, law.air.temperatureOffset);
+    const AirPoint air = airAround(law.air.altitude, law.air.temperatureOffset).air;
     const double mach = speed * air.slowness;
     const DragSegment s = segmentOf(*law.table, mach, 0);
     return law.constant * air.density * (s.base + s.slope * mach);
