@@ -114,11 +114,6 @@ bool describesAir(Air air)
            air.altitude <= highestAltitude && std::fabs(air.temperatureOffset) <= largestTemperatureOffset;
 }
 
-AirPoint standardAirAt(double height, double temperatureOffset)
-{
-    return directlyAround(height, temperatureOffset).air;
-}
-
 AirAround airAround(double height, double temperatureOffset)
 {
     const double at = (height - firstPoint) / pointSpacing;
