@@ -4,6 +4,7 @@
 // lands within millimetres of the next answer.
 #pragma once
 
+#include "first_search.h"
 #include "intercept.h"
 
 #include <array>
@@ -18,6 +19,12 @@ struct AimHistory {
     int count; // answers kept, newest last; 0: none to start from
     std::array<AimPoint, 3> points;
     LaunchSensitivity sensitivity; // of a flight near the newest
+    // The last search that proved the answer the earliest: when (the time
+    // its answer was for, s), what it saw, and the shooter's position
+    // (world axes, m) and velocity through the air (m/s) it was asked from.
+    double checkedAt;
+    SearchProof proof;
+    Vector3 checkedShooter, checkedShooterVelocity;
 };
 
 // Keeps an answer for `time` (where it leads the next search). One that

@@ -11,7 +11,7 @@
 #include "first_search.h"
 #include "lua_round.h"
 #include "orientation.h"
-#include "restart.h"
+#include "tracked_search.h"
 #include "tracker.h"
 
 #include <array>
@@ -156,20 +156,13 @@ Asked engagementAsked(lua_State* L, Vector3 target, Vector3 targetVelocity, Vect
 // The firing solution's four results, or nil and a reason; where a track's
 // aims are given, starting from its last, and kept as its next aim's start.
 int firingSolution(lua_State* L, const Engagement& engagement, Vector3 offset, AimHistory* aims = nullptr,
-                   double time = 0)
+                   Vector3 shooter = {0, 0, 0}, double time = 0)
 {
     if (!describesShot(engagement, offset))
         return noSolution(L, badInput);
     if (!orientation.known)
         return noSolution(L, noOrientation);
-    Intercept intercept = Intercept::none();
-    if (aims && aims->count > 0)
-        intercept = interceptNear(engagement, leadAt(*aims, time));
-    const bool followed = intercept.found;
-    if (!intercept.found)
-        intercept = findIntercept(engagement);
-    if (aims)
-        remember(*aims, intercept, followed, time);
+    const Intercept intercept = aims ? trackedIntercept(engagement, *aims, shooter, time) : findIntercept(engagement);
     if (!intercept.found)
         return noSolution(L, outOfReach);
     const AimingSolution solution =
@@ -282,7 +275,7 @@ int aim(lua_State* L)
     const Asked asked = engagementAsked(L, e.position - shooter, e.velocity, e.acceleration, toVector3(L, 11), 9);
     if (!asked.known)
         return noSolution(L, unknownRound);
-    return firingSolution(L, asked.engagement, toVector3(L, 6), &aimHistories[slotOf(tracker, *t)], time);
+    return firingSolution(L, asked.engagement, toVector3(L, 6), &aimHistories[slotOf(tracker, *t)], shooter, time);
 }
 
 const luaL_Reg firingSolutionFunctions[] = {

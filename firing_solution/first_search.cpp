@@ -32,6 +32,7 @@ constexpr double narrowestBracket = 1e-12;
 // and its time.
 struct Low {
     double excess, time;
+    double curvature; // of the cubic there, m/s^3: 0 at an end
 };
 
 Low lowestBetween(const Sample& a, const Sample& b)
@@ -41,7 +42,7 @@ Low lowestBetween(const Sample& a, const Sample& b)
     const double c0 = a.excess, c1 = h * a.rate;
     const double c2 = 3.0 * (b.excess - a.excess) - h * (2.0 * a.rate + b.rate);
     const double c3 = 2.0 * (a.excess - b.excess) + h * (a.rate + b.rate);
-    Low low = a.excess < b.excess ? Low{a.excess, a.time} : Low{b.excess, b.time};
+    Low low = a.excess < b.excess ? Low{a.excess, a.time, 0} : Low{b.excess, b.time, 0};
     // p'(s) = 3 c3 s^2 + 2 c2 s + c1.
     const double qa = 3.0 * c3, qb = 2.0 * c2, qc = c1;
     double roots[2] = {NAN, NAN};
@@ -60,7 +61,7 @@ Low lowestBetween(const Sample& a, const Sample& b)
             continue;
         const double p = ((c3 * s + c2) * s + c1) * s + c0;
         if (p < low.excess)
-            low = {p, a.time + s * h};
+            low = {p, a.time + s * h, (6.0 * c3 * s + 2.0 * c2) / (h * h)};
     }
     return low;
 }
@@ -91,19 +92,36 @@ void closeIn(SamplePolicy& policy, Sample below, Sample above)
     }
 }
 
+// A sample above 0 kept among the proof's last, with where the target is
+// then.
+void keep(SearchProof& proof, const Engagement& e, const Sample& s)
+{
+    if (proof.count == static_cast<int>(proof.seen.size())) {
+        std::copy(proof.seen.begin() + 1, proof.seen.end(), proof.seen.begin());
+        --proof.count;
+    }
+    proof.seen[proof.count++] = {s.time, s.excess, targetOverGroundAt(e, s.time)};
+}
+
 } // namespace
 
-Intercept findIntercept(const Engagement& e)
+Intercept findIntercept(const Engagement& e, double before, SearchProof* proof)
 {
+    SearchProof ignored;
+    SearchProof& seen = proof ? *proof : ignored;
+    seen.dip.seen = false;
+    seen.count = 0;
     SamplePolicy policy{.e = e};
     const ReachWindow window = reachWindow(e, 0);
-    if (!window.possible)
+    if (!window.possible || !(window.opens < before))
         return policy.found;
     // No round gets farther than (S + g T) T nor any target nearer than
     // |p| - |u| T: a time before which none can meet, and above 0.
     const double fastest = e.muzzleSpeed + length(shooterVelocityInAir(e)) + fastestTargetSpeed(e) +
                            gravity * maxFlightTime;
     const double opens = std::max(window.opens, length(e.target) / fastest);
+    if (!(opens < before))
+        return policy.found;
     Sampled s = policy.first(opens, flatFireLaunch(e, opens));
     // Below 0 already at the opening, where the bound is tight: the
     // intercept is between the last time the bound held the target beyond
@@ -117,7 +135,11 @@ Intercept findIntercept(const Engagement& e)
         }
         // A dip between the samples that the step passed over: look at its
         // lowest point, and again into the lower side, a few times.
+        keep(seen, e, s.sample);
         if (previous.flown) {
+            const Low low = lowestBetween(previous, s.sample);
+            if (low.curvature > 0 && (!seen.dip.seen || low.excess < seen.dip.excess))
+                seen.dip = {true, low.time, low.excess, low.curvature, predicted(previous, low.time)};
             Sample a = previous, b = s.sample;
             for (int look = 0; look < dipLooks; ++look) {
                 const Low low = lowestBetween(a, b);
@@ -134,13 +156,15 @@ Intercept findIntercept(const Engagement& e)
             }
         }
         const Sample& now = s.sample;
-        if (!(now.time < maxFlightTime))
+        if (!(now.time < before))
             break;
         // While the excess rises, the bound may prove that the target stays
         // out of reach for a while, or for good.
         if (now.rate >= 0) {
             const ReachWindow later = reachWindow(e, now.time);
             if (!later.possible)
+                break;
+            if (!(later.opens < before))
                 break;
             if (later.opens > now.time) {
                 // Too far on for the launch now to predict the launch then.
@@ -171,7 +195,7 @@ Intercept findIntercept(const Engagement& e)
             const double clear = fall > 0 ? now.excess / fall : INFINITY;
             next = std::min(next, now.time + std::max(turnFraction * 2 * pi / e.path.turnRate, clear));
         }
-        next = std::min(next, maxFlightTime);
+        next = std::min(next, before);
         previous = now;
         s = policy.at(next, predicted(previous, next));
         // A launch that its flights did not settle was predicted too far

@@ -13,7 +13,32 @@
 
 #include "intercept.h"
 
-// The intercept with the smallest flight time up to maxFlightTime, of an
-// engagement that describes a shot. Found only where the round, fired along
-// `direction`, passes within acceptedMiss of the target at `flightTime`.
-Intercept findIntercept(const Engagement& e);
+#include <array>
+
+// What a search saw of the excess before its answer (or before the time it
+// was asked up to), for aim to watch as the engagement changes: the lowest
+// point of a dip it passed over above 0 (a local minimum, not an end),
+// where an earlier intercept would open first as the excess changes
+// smoothly; and its last samples above 0, which a change of the target's
+// path would have to bring down to 0 for one to open elsewhere.
+struct Dip {
+    bool seen;
+    double time, excess, curvature; // s, m/s, m/s^3
+    Vector3 launch;                 // predicted for `time`, m/s
+};
+struct Seen {
+    double time, excess; // s, m/s
+    Vector3 target;      // from the shooter then, over the ground, m
+};
+struct SearchProof {
+    Dip dip;
+    int count; // of `seen`, the newest last
+    std::array<Seen, 4> seen;
+};
+
+// The intercept with the smallest flight time before `before` (at most
+// maxFlightTime), of an engagement that describes a shot. Found only where
+// the round, fired along `direction`, passes within acceptedMiss of the
+// target at `flightTime`. Where `proof` is given, what the search saw is
+// written there.
+Intercept findIntercept(const Engagement& e, double before = maxFlightTime, SearchProof* proof = nullptr);

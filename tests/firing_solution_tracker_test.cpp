@@ -336,6 +336,89 @@ TEST_F(TrackerTest, AimsFrameByFrameAsSolveDoesOnTheSameEstimate)
     }
 }
 
+// Manoeuvres under which an earlier intercept opens while a track is
+// followed, for a gun whose flights run to 30 s: a target whose speed
+// decays, one that reverses its pull every 1 to 3 s, and one whose turn's
+// plane rolls at 30 to 90 degrees a second. Each moves by small steps of
+// its own law (not the tracker's model), sampled exactly at 60 Hz, aimed
+// at from a moving shooter; every frame's aim must be solve's answer on
+// predict's estimate, the earliest intercept, within 1 ms of flight time.
+TEST_F(TrackerTest, AimsAtTheEarliestInterceptWhereAnEarlierOneOpens)
+{
+    prepareR(0, 0, 0, 1);
+    const double k = 0.0003, v0 = 900, step = 1.0 / 600;
+    enum class Kind { decelerating, reversing, rolling };
+    struct Case {
+        Kind kind;
+        unsigned seed;
+    };
+    // Found at random: 15 where the dip seen before the answer comes down,
+    // 173 and 250 where the target's path moves from the one proved, 203
+    // where the search from one answer leaps to a later intercept.
+    const Case cases[] = {{Kind::decelerating, 3}, {Kind::reversing, 7}, {Kind::rolling, 13}, {Kind::rolling, 15},
+                          {Kind::rolling, 173}, {Kind::rolling, 203}, {Kind::rolling, 250}};
+    int frames = 0, answers = 0;
+    for (const Case& c : cases) {
+        std::mt19937_64 random(c.seed);
+        const auto draw = [&](double low, double high) {
+            return std::uniform_real_distribution<double>(low, high)(random);
+        };
+        for (int target = 0; target < 12; ++target) {
+            const double range = draw(1000, 8000), bearing = draw(0, 2 * M_PI), climb = draw(-0.3, 0.6);
+            Vec3 p{range * std::cos(bearing) * std::cos(climb), range * std::sin(climb),
+                   range * std::sin(bearing) * std::cos(climb)};
+            const double speed = draw(120, 450), heading = draw(0, 2 * M_PI), rise = draw(-0.2, 0.2);
+            Vec3 v{speed * std::cos(heading), rise * speed, speed * std::sin(heading)};
+            const double pull = draw(3, 9) * 9.81, period = draw(1, 3), decay = draw(5, 40);
+            const double roll = draw(30, 90) * M_PI / 180 * (draw(0, 1) < 0.5 ? -1 : 1);
+            const double w1 = draw(-150, 150), w2 = draw(-30, 30), w3 = draw(-150, 150);
+            const double id = 1200 + target;
+            results("forget", {id});
+            double t = 0;
+            for (int f = 0; f <= 600; ++f) {
+                const double time = f / 60.0;
+                for (; t < time - 1e-12; t += step) {
+                    const Vec3 u = (1.0 / norm(v)) * v;
+                    Vec3 a{0, 0, 0};
+                    if (c.kind == Kind::decelerating) {
+                        a = (-1.0 / decay) * v;
+                    } else {
+                        // Across the velocity, from the vertical's part
+                        // across it, turned about the velocity as it rolls.
+                        const Vec3 up = Vec3{0, 1, 0} - u.x2 * u;
+                        const Vec3 n = (1.0 / norm(up)) * up;
+                        const Vec3 b = TruePath::cross(u, n);
+                        const double angle = c.kind == Kind::rolling ? roll * t : 0;
+                        const double sign = c.kind == Kind::reversing && static_cast<int>(t / period) % 2 ? -1 : 1;
+                        a = (sign * pull) * (std::cos(angle) * n + std::sin(angle) * b);
+                    }
+                    p = p + step * v + (0.5 * step * step) * a;
+                    const double kept = norm(v);
+                    v = v + step * a;
+                    if (c.kind != Kind::decelerating)
+                        v = (kept / norm(v)) * v;
+                }
+                const Vec3 shooter{w1 * time, w2 * time, w3 * time};
+                results("track", {id, time, p.x1, p.x2, p.x3});
+                const std::vector<double> e = results("predict", {id, time});
+                const Solution aimed =
+                    solve("aim", {id, time, shooter.x1, shooter.x2, shooter.x3, 0, 0, 0, k, v0, w1, w2, w3});
+                const Solution solved = solve({e[0] - shooter.x1, e[1] - shooter.x2, e[2] - shooter.x3, e[3], e[4],
+                                               e[5], 0, 0, 0, k, v0, w1, w2, w3, e[6], e[7], e[8]});
+                ++frames;
+                ASSERT_EQ(aimed.found, solved.found) << "seed " << c.seed << ", target " << target << ", frame " << f;
+                if (!aimed.found)
+                    continue;
+                ++answers;
+                ASSERT_NEAR(aimed.flightTime, solved.flightTime, 1e-3)
+                    << "seed " << c.seed << ", target " << target << ", frame " << f;
+            }
+        }
+    }
+    std::printf("%d of %d frames answered, each at solve's earliest intercept\n", answers, frames);
+    EXPECT_GT(answers, frames / 3);
+}
+
 // The longest flight searched, 30 s, frame by frame: a target receding
 // from a drag-free gun, whose earliest intercept grows from 29.5 s by
 // about 0.02 s a frame and passes 30 s. aim's shots after an answer step

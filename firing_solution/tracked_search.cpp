@@ -1,0 +1,119 @@
+#include "tracked_search.h"
+
+#include "restart.h"
+#include "sample_policy.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+// A followed answer is proved the earliest again at least this often, s:
+// a dip that forms between two searches has this long to come down.
+constexpr double recheckInterval = 0.25;
+// The search is made again where the watched dip has come down to this
+// fraction of its height when it was seen, or where the target's path has
+// moved enough to take a sample seen above 0 down by this fraction.
+constexpr double dipFall = 0.5;
+// Samples within this fraction of the answer's flight time stand next to
+// it, on its own way down to 0: the answer's own moves, not another's.
+constexpr double nearAnswer = 0.9;
+// The search is made again where the answer moved further from where the
+// last ones led, s.
+constexpr double followedDrift = 1e-3;
+constexpr double followedRate = 0.5;
+// An intercept counts as earlier than the followed one this much before
+// it, s (both are found within a millimetre of the target, a few
+// microseconds of flight apart).
+constexpr double earlierBy = 1e-3;
+
+// Whether the watched dip still stands above 0 high enough that no
+// intercept has opened in it: one sample at its lowest point, which then
+// moves by a Newton step on the excess's rate toward where the dip now is.
+bool dipStands(const Engagement& e, AimHistory& h)
+{
+    Dip& dip = h.proof.dip;
+    if (!dip.seen)
+        return true;
+    SamplePolicy policy{.e = e, .sensitivity = h.sensitivity};
+    const Sampled s = policy.at(dip.time, dip.launch);
+    if (s.outcome != Outcome::sampled || policy.found.found || !(s.sample.excess > dipFall * dip.excess))
+        return false;
+    const double moved = std::clamp(-s.sample.rate / dip.curvature, -0.1 * dip.time, 0.1 * dip.time);
+    dip.time = dip.time + moved;
+    dip.launch = predicted(s.sample, dip.time);
+    return true;
+}
+
+// Whether the target's path, as now estimated, stands near enough the one
+// the last proof was asked for that no sample it saw above 0 can have come
+// down to 0: a move of the target at flight time t moves the launch by
+// about launchPerMove (T/t)^2 a metre (the answer's sensitivities are at
+// T; nearer flights move more, by 1/t in a vacuum and faster under drag),
+// and the shooter's velocity moves it one for one.
+bool pathStands(const Engagement& e, const AimHistory& h, Vector3 shooter, double time, double flightTime)
+{
+    const double perMove = launchPerMove(h.sensitivity);
+    const double since = time - h.checkedAt;
+    const Vector3 shooterMoved = shooter - h.checkedShooter;
+    const double byShooter = length(shooterVelocityInAir(e) - h.checkedShooterVelocity);
+    for (int i = 0; i < h.proof.count; ++i) {
+        const Seen& s = h.proof.seen[i];
+        const double t = s.time - since; // the same moment of the target's
+        if (!(t > 0 && t < nearAnswer * flightTime))
+            continue;
+        const double scale = flightTime / t;
+        const Vector3 moved = targetOverGroundAt(e, t) + shooterMoved - s.target;
+        if (!(length(moved) * perMove * scale * scale + byShooter < dipFall * s.excess))
+            return false;
+    }
+    return true;
+}
+
+// Whether an answer is where the last ones led: a curve through two or
+// more carried to now lands within followedDrift of the next; from one,
+// the lead is that answer, and the flight time moves on by up to
+// followedRate a second since.
+bool whereLed(const AimHistory& h, const Intercept& answer, const AimHint& lead, double time)
+{
+    const double since = h.count < 2 ? std::fabs(time - h.points[h.count - 1].at) : 0.0;
+    return std::fabs(answer.flightTime - lead.flightTime) < followedDrift + followedRate * since;
+}
+
+// Keeps what a search that proved an answer the earliest was asked.
+void checked(AimHistory& h, const Engagement& e, Vector3 shooter, double time)
+{
+    h.checkedAt = time;
+    h.checkedShooter = shooter;
+    h.checkedShooterVelocity = shooterVelocityInAir(e);
+}
+
+} // namespace
+
+Intercept trackedIntercept(const Engagement& e, AimHistory& history, Vector3 shooter, double time)
+{
+    if (history.count > 0) {
+        const AimHint lead = leadAt(history, time);
+        const Intercept followed = interceptNear(e, lead);
+        if (followed.found) {
+            // Where the last proof is recent, the answer is where the last
+            // ones led, and neither the dip it saw nor the target's path
+            // has moved far since, the answer stands; otherwise the search
+            // before it proves it the earliest, or finds one earlier.
+            if (std::fabs(time - history.checkedAt) < recheckInterval && whereLed(history, followed, lead, time) &&
+                pathStands(e, history, shooter, time, followed.flightTime) && dipStands(e, history)) {
+                remember(history, followed, true, time);
+                return followed;
+            }
+            const Intercept earlier = findIntercept(e, followed.flightTime - earlierBy, &history.proof);
+            checked(history, e, shooter, time);
+            const Intercept& answer = earlier.found ? earlier : followed;
+            remember(history, answer, !earlier.found, time);
+            return answer;
+        }
+    }
+    const Intercept found = findIntercept(e, maxFlightTime, &history.proof);
+    checked(history, e, shooter, time);
+    remember(history, found, false, time);
+    return found;
+}
