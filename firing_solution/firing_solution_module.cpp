@@ -214,13 +214,15 @@ bool namesTrack(lua_State* L)
 // first sample, at most the memory.
 int track(lua_State* L)
 {
-    const double id = lua_tonumber(L, 1), time = lua_tonumber(L, 2), sigma = lua_tonumber(L, 6);
+    const double id = lua_tonumber(L, 1), time = lua_tonumber(L, 2);
+    const bool sigmaGiven = !lua_isnoneornil(L, 6);
+    const double sigma = sigmaGiven ? lua_tonumber(L, 6) : 0;
     const Vector3 position = toVector3(L, 3);
     const auto near = [](double x) { return std::fabs(x) < farthestPosition; };
     if (!namesTrack(L) || !std::isfinite(id) || !std::isfinite(time) || !near(position.v1) || !near(position.v2) ||
         !near(position.v3) || !near(sigma) || !(sigma >= 0))
         return noSolution(L, badInput);
-    const Fed fed = feed(tracker, id, time, position, sigma);
+    const Fed fed = feed(tracker, id, time, position, sigmaGiven ? sigma : unknownError);
     // A track started afresh is another target: its aims are not this one's.
     if (fed.started)
         aimHistories[fed.slot].count = 0;

@@ -1,5 +1,6 @@
 #include "tracker.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -66,8 +67,8 @@ void carry(const Transition& m, Vector3& x, Vector3& v, Vector3& a)
     x = x1, v = v1, a = a1;
 }
 
-// F P F' + Q, Q the white jerk's over dt.
-Covariance predictedCovariance(const Transition& m, const Covariance& p, double dt)
+// F P F', without the white jerk.
+Covariance carriedCovariance(const Transition& m, const Covariance& p)
 {
     const auto& f = m.f;
     Covariance fp{}, next{};
@@ -77,6 +78,13 @@ Covariance predictedCovariance(const Transition& m, const Covariance& p, double 
     for (int i = 0; i < 3; ++i)
         for (int j = 0; j < 3; ++j)
             next[i][j] = fp[i][0] * f[j][0] + fp[i][1] * f[j][1] + fp[i][2] * f[j][2];
+    return next;
+}
+
+// F P F' + Q, Q the white jerk's over dt.
+Covariance predictedCovariance(const Transition& m, const Covariance& p, double dt)
+{
+    Covariance next = carriedCovariance(m, p);
     const double h = std::fabs(dt), h2 = h * h, h3 = h2 * h;
     const double q[3][3] = {{h2 * h3 / 20.0, h2 * h2 / 8.0, h3 / 6.0},
                             {h2 * h2 / 8.0, h3 / 3.0, h2 / 2.0},
@@ -97,8 +105,82 @@ TrackEstimate estimateOf(const Track& t)
     return {t.position, t.velocity, t.acceleration, spanOf(t)};
 }
 
+// An innovation whose square, per axis, is this many times what the
+// estimate foresaw is a manoeuvre begun, not the samples' error: for a
+// Gaussian error the chance is about 1e-15 a sample. Where the error is
+// small the filter averages long and, without this, follows a turn begun
+// only seconds later (up to 7 m of miss half a second after a 5 g turn
+// begins, positions rounded to 1 mm at 60 Hz).
+constexpr double manoeuvreSurprise = 25;
+
+// The median of the readings of the error's variance, scaled to their
+// mean: for a Gaussian error a reading is chi-square with 3 degrees over 3,
+// whose median is 0.789 of its mean.
+constexpr double medianOfMean = 0.789;
+
+// G P G' for G = I - K H: a share of the covariance through a gain.
+Covariance throughGain(const Covariance& p, const std::array<double, 3>& k)
+{
+    Covariance next{};
+    for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j)
+            next[i][j] = p[i][j] - k[i] * p[0][j] - k[j] * p[i][0] + k[i] * k[j] * p[0][0];
+    return next;
+}
+
+// One sample into a track fed without sigma, carried by `m` over dt: the
+// innovation's reading of the error's variance, the variance, and the
+// estimate through the gain that both shares give.
+void updateTold(Track& t, const Transition& m, double dt, Vector3 sample)
+{
+    NoiseWatch& w = t.noise;
+    carry(m, t.position, t.velocity, t.acceleration);
+    Covariance model = predictedCovariance(m, t.covariance, dt);
+    const Covariance noise = carriedCovariance(m, w.unitNoise);
+    const Vector3 innovation = sample - t.position;
+    w.readings[w.next] = (dot(innovation, innovation) / 3.0 - model[0][0]) / (noise[0][0] + 1.0);
+    w.next = (w.next + 1) % static_cast<int>(w.readings.size());
+    w.count = std::min(w.count + 1, static_cast<int>(w.readings.size()));
+    std::array<double, 16> sorted = w.readings;
+    std::nth_element(sorted.begin(), sorted.begin() + w.count / 2, sorted.begin() + w.count);
+    w.variance = std::max(0.0, sorted[w.count / 2] / medianOfMean);
+    // Exact samples more than exactInterval apart: the model's share
+    // carried the less certain, as for a sigma of 0.
+    if (w.variance == 0 && dt > exactInterval) {
+        const double fade = (dt / exactInterval) * (dt / exactInterval);
+        Covariance faded = t.covariance;
+        for (auto& row : faded)
+            for (double& e : row)
+                e = fade * e;
+        model = predictedCovariance(m, faded, dt);
+    }
+    const double r = w.variance;
+    // An innovation far beyond what the model's share and the error
+    // explain: a manoeuvre has begun, and what the model carried is
+    // taken as that much less certain.
+    const double surprise = dot(innovation, innovation) / 3.0 / (model[0][0] + r * (noise[0][0] + 1.0));
+    if (r > 0 && surprise > manoeuvreSurprise)
+        for (auto& row : model)
+            for (double& e : row)
+                e = surprise * e;
+    const double innovationVariance = model[0][0] + r * (noise[0][0] + 1.0);
+    std::array<double, 3> gain;
+    for (int i = 0; i < 3; ++i)
+        gain[i] = (model[i][0] + r * noise[i][0]) / innovationVariance;
+    t.position = t.position + gain[0] * innovation;
+    t.velocity = t.velocity + gain[1] * innovation;
+    t.acceleration = t.acceleration + gain[2] * innovation;
+    t.covariance = throughGain(model, gain);
+    w.unitNoise = throughGain(noise, gain);
+    for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j)
+            w.unitNoise[i][j] += gain[i] * gain[j];
+}
+
 void start(Track& t, double id, double time, Vector3 position, double sigma)
 {
+    const bool told = sigma == unknownError;
+    sigma = std::max(sigma, 0.0);
     t.used = true;
     t.id = id;
     t.started = t.time = time;
@@ -107,6 +189,13 @@ void start(Track& t, double id, double time, Vector3 position, double sigma)
     t.covariance = {{{sigma * sigma, 0, 0},
                      {0, firstSpeed * firstSpeed, 0},
                      {0, 0, firstAcceleration * firstAcceleration}}};
+    // A first sample without sigma: its error is all of its share.
+    t.noise = {.told = told,
+               .unitNoise = {{{1, 0, 0}, {0, 0, 0}, {0, 0, 0}}},
+               .readings = {},
+               .count = 0,
+               .next = 0,
+               .variance = 0};
 }
 
 Track& slotFor(Tracker& tracker, double id)
@@ -151,33 +240,47 @@ Fed feed(Tracker& tracker, double id, double time, Vector3 position, double sigm
         return {predicted(t, time), slot, false};
     const double dt = time - t.time;
     const Transition m = transition(turnRate(t), dt);
-    carry(m, t.position, t.velocity, t.acceleration);
-    Covariance faded = t.covariance;
-    if (sigma == 0 && dt > exactInterval) {
-        const double fade = (dt / exactInterval) * (dt / exactInterval);
-        for (auto& row : faded)
-            for (double& x : row)
-                x = fade * x;
+    // A sample farther from the last than any target flies describes none:
+    // the track starts afresh (a filter told its error from the samples
+    // would otherwise read the jump as noise).
+    const bool jumped = !(length(position - t.lastSample) < fastestSpeed * dt);
+    if (sigma == unknownError) {
+        // Without a sigma, the error is what the samples show.
+        if (!t.noise.told)
+            t.noise = {.told = true, .unitNoise = {}, .readings = {}, .count = 0, .next = 0, .variance = 0};
+        updateTold(t, m, dt, position);
+    } else {
+        t.noise.told = false;
+        carry(m, t.position, t.velocity, t.acceleration);
+        Covariance faded = t.covariance;
+        if (sigma == 0 && dt > exactInterval) {
+            const double fade = (dt / exactInterval) * (dt / exactInterval);
+            for (auto& row : faded)
+                for (double& x : row)
+                    x = fade * x;
+        }
+        Covariance p = predictedCovariance(m, faded, dt);
+        // The position measured on each axis, with error sigma: the gain
+        // and the covariance's update are the same for all three.
+        const double innovationVariance = p[0][0] + sigma * sigma;
+        const double gain[3] = {p[0][0] / innovationVariance, p[1][0] / innovationVariance,
+                                p[2][0] / innovationVariance};
+        const Vector3 innovation = position - t.position;
+        t.position = t.position + gain[0] * innovation;
+        t.velocity = t.velocity + gain[1] * innovation;
+        t.acceleration = t.acceleration + gain[2] * innovation;
+        const double row[3] = {p[0][0], p[0][1], p[0][2]};
+        for (int i = 0; i < 3; ++i)
+            for (int j = 0; j < 3; ++j)
+                p[i][j] -= gain[i] * row[j];
+        t.covariance = p;
     }
-    Covariance p = predictedCovariance(m, faded, dt);
-    // The position measured on each axis, with error sigma: the gain and
-    // the covariance's update are the same for all three.
-    const double innovationVariance = p[0][0] + sigma * sigma;
-    const double gain[3] = {p[0][0] / innovationVariance, p[1][0] / innovationVariance, p[2][0] / innovationVariance};
-    const Vector3 innovation = position - t.position;
-    t.position = t.position + gain[0] * innovation;
-    t.velocity = t.velocity + gain[1] * innovation;
-    t.acceleration = t.acceleration + gain[2] * innovation;
-    const double row[3] = {p[0][0], p[0][1], p[0][2]};
-    for (int i = 0; i < 3; ++i)
-        for (int j = 0; j < 3; ++j)
-            p[i][j] -= gain[i] * row[j];
-    t.covariance = p;
     t.time = time;
     t.lastSample = position;
     // Samples that make a target faster or harder turning than any (a jump
     // in a sliver of time) describe none: the track starts afresh.
-    const bool started = !(length(t.velocity) < fastestSpeed && length(t.acceleration) < fastestAcceleration);
+    const bool started =
+        jumped || !(length(t.velocity) < fastestSpeed && length(t.acceleration) < fastestAcceleration);
     if (started)
         start(t, id, time, position, sigma);
     return {estimateOf(t), slot, started};

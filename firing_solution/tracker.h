@@ -27,6 +27,26 @@ struct TrackEstimate {
 // acceleration of one axis, symmetric, by rows.
 using Covariance = std::array<std::array<double, 3>, 3>;
 
+// A track fed without sigma tells its samples' error from the samples. Its
+// covariance is then kept in two shares: the model's own (the first
+// sample's velocity and acceleration unknown, the white jerk since), in
+// `covariance`, and the samples' error's per unit of its variance, in
+// `unitNoise`, each carried through the gains the estimate was made with;
+// so each innovation, less the model's share, over the error's share,
+// reads the error's variance whatever the variance taken so far, and the
+// estimate's covariance is the model's share plus that variance times the
+// error's. The variance is the median of the last readings (a median, so
+// that the few large innovations where a manoeuvre begins are not taken
+// for noise): 0 for exact samples, q^2/12 for positions rounded to q, the
+// noise's variance for noisy ones.
+struct NoiseWatch {
+    bool told; // the samples' error is told from them
+    Covariance unitNoise;
+    std::array<double, 16> readings; // m^2, newest at next - 1
+    int count, next;
+    double variance; // m^2, per axis
+};
+
 struct Track {
     bool used;
     double id;
@@ -36,6 +56,7 @@ struct Track {
     Vector3 lastSample; // m
     Vector3 position, velocity, acceleration;
     Covariance covariance;
+    NoiseWatch noise;
 };
 
 struct Tracker {
@@ -57,7 +78,10 @@ struct Fed {
 };
 
 // A sample of `id` at `time`: position in world axes, m, and its standard
-// error per axis, m. The arguments must be finite and sigma 0 or more.
+// error per axis, m, or unknownError where the samples' error is to be
+// told from the samples themselves. The arguments must be finite and sigma
+// 0 or more, or unknownError.
+constexpr double unknownError = -1;
 Fed feed(Tracker& tracker, double id, double time, Vector3 position, double sigma);
 
 // The slot of one of the tracker's tracks, 0 to trackCount - 1.

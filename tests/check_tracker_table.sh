@@ -8,7 +8,7 @@
 set -euo pipefail
 program=$1 source_dir=$2 write=${3:-}
 page=$source_dir/firing_solution/API.md
-header='  | samples | into the turn | median miss | worst (90th percentile under noise) | a straight lead'"'"'s median miss |'
+header='  | samples | into the turn | median miss | worst (90th percentile where positions carry an error) | a straight lead'"'"'s median miss |'
 rows=$("$program" --gtest_filter=TrackerTest.AimsHitTurningTargetsFromTheirSampledPositions 2>&1 | awk '
   function shown(m) { return m < 0.1 ? sprintf("%.2g mm", 1000 * m) : sprintf("%.2g m", m) }
   match($0, /^(.*), ([0-9.]+) s into the turn: median miss ([^ ]+) m, (worst|90th percentile) ([^ ]+) m; a straight lead.s median miss ([^ ]+) m$/) {

@@ -95,6 +95,23 @@ struct Feed {
     double sigma;     // m, the noise on each axis, and the sigma given
     bool staleRepeats; // every third sample repeats the last position
     bool jittered;    // each interval 50 % to 150 % of 1/rate
+    // As a host gives positions: sigma left out, each coordinate rounded
+    // to a multiple of `rounding` (m), or kept as a float in a world whose
+    // origin is 20 km away.
+    bool sigmaOmitted = false;
+    double rounding = 0;
+    bool floatAt20km = false;
+
+    Vec3 asGiven(Vec3 p) const
+    {
+        for (double* x : {&p.x1, &p.x2, &p.x3}) {
+            if (rounding > 0)
+                *x = rounding * std::nearbyint(*x / rounding);
+            if (floatAt20km)
+                *x = double(float(20000 + *x)) - 20000;
+        }
+        return p;
+    }
 };
 
 class TrackerTest : public FiringSolutionTest {
@@ -124,15 +141,23 @@ protected:
         Vec3 last{};
         double t = 0, lastTime = 0;
         for (int i = 0; t <= until; ++i) {
-            Vec3 seen = path.at(t).position + feed.sigma * Vec3{normal(random), normal(random), normal(random)};
+            Vec3 seen =
+                feed.asGiven(path.at(t).position + feed.sigma * Vec3{normal(random), normal(random), normal(random)});
             if (feed.staleRepeats && i % 3 == 2)
                 seen = last;
-            results("track", {id, t, seen.x1, seen.x2, seen.x3, feed.sigma});
+            const std::vector<double> e =
+                feed.sigmaOmitted ? results("track", {id, t, seen.x1, seen.x2, seen.x3})
+                                  : results("track", {id, t, seen.x1, seen.x2, seen.x3, feed.sigma});
+            // A track's span is 0 only where it starts.
+            if (i > 0 && e.at(9) == 0)
+                ++restarts;
             last = seen, lastTime = t;
             t += (feed.jittered ? 0.5 + uniform(random) : 1.0) / feed.rate;
         }
         return lastTime;
     }
+
+    int restarts = 0; // tracks started afresh after their first sample
 
     // aim's answer at `time` against track `id`, fired through the reference
     // at the true target: the closest approach, and the flight time.
@@ -175,8 +200,13 @@ double percentile(std::vector<double> v, double p)
 
 // Steady turns of 0 to 9 g, exact positions at 60, 20 and 5 Hz (and with
 // stale repeats and jittered frames), 1 s into the turn; straight flight;
-// positions with 0.5 m of noise at 60 Hz, 2 s into the turn. The limits
-// are on the reference round's miss of the true target.
+// positions with 0.5 m of noise at 60 Hz, 2 s into the turn. Positions as
+// hosts give them, with no sigma (the track tells the samples' error from
+// the samples): rounded to a millimetre or a centimetre, or floats 20 km
+// from the world's origin, within a fraction of a metre; 0.5 m of noise
+// within a quarter of the misses with the right sigma given on the same
+// paths and noise. No track starts afresh after its first sample. The
+// limits are on the reference round's miss of the true target.
 TEST_F(TrackerTest, AimsHitTurningTargetsFromTheirSampledPositions)
 {
     prepareR(0, 0, 0, 1);
@@ -185,6 +215,9 @@ TEST_F(TrackerTest, AimsHitTurningTargetsFromTheirSampledPositions)
         Feed feed;
         double g, into; // the turn's largest load, g; s tracked before the aim
         double median, worst;
+    };
+    const auto omitted = [](double sigma, double rounding, bool floatAt20km) {
+        return Feed{60, sigma, false, false, true, rounding, floatAt20km};
     };
     const std::vector<Scenario> scenarios{
         {"exact, 60 Hz", {60, 0, false, false}, 9, 1, 0.5, 0.5},
@@ -196,65 +229,103 @@ TEST_F(TrackerTest, AimsHitTurningTargetsFromTheirSampledPositions)
         {"straight, 5 Hz", {5, 0, false, false}, 0, 1, 0.1, 0.1},
         {"sigma 0.5 m, 60 Hz", {60, 0.5, false, false}, 9, 2, 2, 4},
         {"sigma 0.5 m, 60 Hz, stale repeats, jittered", {60, 0.5, true, true}, 9, 2, 2, 4},
+        {"no sigma, exact, 60 Hz", omitted(0, 0, false), 9, 1, 0.5, 0.5},
+        {"no sigma, rounded to 1 mm, 60 Hz", omitted(0, 0.001, false), 9, 1, 0.1, 0.5},
+        {"no sigma, rounded to 1 cm, 60 Hz", omitted(0, 0.01, false), 9, 1, 0.25, 0.5},
+        {"no sigma, floats 20 km from the origin, 60 Hz", omitted(0, 0, true), 9, 1, 0.1, 0.5},
+        {"no sigma, noise 0.5 m, 60 Hz", omitted(0.5, 0, false), 9, 2, 2, 4},
+        {"no sigma, noise 0.5 m, 60 Hz, stale repeats, jittered", {60, 0.5, true, true, true}, 9, 2, 2, 4},
     };
-    std::mt19937_64 random(31);
-    double id = 100;
-    for (const Scenario& scenario : scenarios) {
-        std::vector<double> misses, straightMisses;
-        double longest = 0;
+    double id = 100, longest = 0;
+    // The reference's misses of 40 targets fed `feed`, the same 40 and the
+    // same errors for every feed; and the straight lead's.
+    const auto run = [&](const Scenario& scenario, const Feed& feed, std::vector<double>* straightMisses) {
+        std::mt19937_64 random(31);
+        std::vector<double> misses;
         for (int i = 0; i < 40; ++i) {
             const TruePath path = turningTarget(random, scenario.g, scenario.into);
-            const double last = feedTrack(++id, path, scenario.feed, scenario.into, random);
+            const double last = feedTrack(++id, path, feed, scenario.into, random);
             const std::pair<double, double> m = aimMiss(id, path, last);
             misses.push_back(m.first);
             longest = std::max(longest, m.second);
-            straightMisses.push_back(straightLeadMiss(id, path, last));
+            if (straightMisses)
+                straightMisses->push_back(straightLeadMiss(id, path, last));
         }
+        return misses;
+    };
+    for (const Scenario& scenario : scenarios) {
+        const Feed& feed = scenario.feed;
+        longest = 0;
+        const bool erred = feed.sigma > 0 || feed.rounding > 0 || feed.floatAt20km;
+        restarts = 0;
+        std::vector<double> straightMisses;
+        const std::vector<double> misses = run(scenario, feed, &straightMisses);
+        EXPECT_EQ(restarts, 0) << scenario.name;
         // Against turns, the straight lead from the same samples misses by
         // metres to tens of metres: the turn is what the aim follows.
-        if (scenario.g > 0 && scenario.feed.sigma == 0) {
+        if (scenario.g > 0 && !erred) {
             EXPECT_GT(percentile(straightMisses, 0.5), 5.0) << scenario.name;
         }
-        // Under noise the worst limit is on the 90th percentile.
-        const double worst = scenario.feed.sigma > 0 ? percentile(misses, 0.9) : percentile(misses, 1.0);
-        EXPECT_LE(percentile(misses, 0.5), scenario.median) << scenario.name;
+        // Where the positions carry an error the worst limit is on the 90th
+        // percentile.
+        const double median = percentile(misses, 0.5), worst = percentile(misses, erred ? 0.9 : 1.0);
+        EXPECT_LE(median, scenario.median) << scenario.name;
         EXPECT_LE(worst, scenario.worst) << scenario.name;
         EXPECT_LE(longest, 3.0) << scenario.name;
         // The line check_tracker_table.sh makes the API page's table from.
         std::printf("%s, %g s into the turn: median miss %.3g m, %s %.3g m; a straight lead's median miss %.3g m\n",
-                    scenario.name, scenario.into, percentile(misses, 0.5),
-                    scenario.feed.sigma > 0 ? "90th percentile" : "worst", worst, percentile(straightMisses, 0.5));
+                    scenario.name, scenario.into, median, erred ? "90th percentile" : "worst", worst,
+                    percentile(straightMisses, 0.5));
+        if (feed.sigmaOmitted && feed.sigma > 0) {
+            Feed given = feed;
+            given.sigmaOmitted = false;
+            const std::vector<double> withSigma = run(scenario, given, nullptr);
+            EXPECT_LE(median, 1.25 * percentile(withSigma, 0.5)) << scenario.name;
+            EXPECT_LE(worst, 1.25 * percentile(withSigma, 0.9)) << scenario.name;
+            std::printf("  the same with the right sigma given: median miss %.3g m, 90th percentile %.3g m\n",
+                        percentile(withSigma, 0.5), percentile(withSigma, 0.9));
+        }
     }
 }
 
 // A 5 g turn reversed, and a 5 g turn begun from straight flight, exact
 // positions: at 60 and 20 Hz half a second later the aim hits within a
 // metre; at 5 Hz (two samples in half a second) a second later within
-// half a metre.
+// half a metre. Positions rounded to a millimetre or a centimetre, without
+// sigma, within a metre too, and at 5 Hz within 10 cm and a metre.
 TEST_F(TrackerTest, FollowsAChangeOfManoeuvre)
 {
     prepareR(0, 0, 0, 1);
     struct Rate {
-        double hz, after, limit; // samples a second; s after the change; m
+        double hz, after;  // samples a second; s after the change
+        double limits[3]; // m: exact, rounded to 1 mm, to 1 cm
     };
+    const double roundings[3] = {0, 0.001, 0.01};
     std::mt19937_64 random(37);
     double id = 500;
-    for (const Rate rate : {Rate{60, 0.5, 1.0}, Rate{20, 0.5, 1.0}, Rate{5, 1.0, 0.5}}) {
-        for (const bool reversal : {true, false}) {
-            double worst = 0;
-            for (int i = 0; i < 40; ++i) {
-                TruePath path = turningTarget(random, 0, 2 + rate.after);
-                const Vec3 v = path.start.velocity;
-                Vec3 across = randomUnit(random);
-                across = across - (dot(across, v) / dot(v, v)) * v;
-                path.start.acceleration = (5 * 9.81 / norm(across)) * across;
-                (reversal ? path.reverses : path.turns) = 2.0;
-                const double last = feedTrack(++id, path, {rate.hz, 0, false, false}, 2 + rate.after, random);
-                worst = std::max(worst, aimMiss(id, path, last).first);
+    for (int r = 0; r < 3; ++r) {
+        for (const Rate& rate : {Rate{60, 0.5, {1, 1, 1}}, Rate{20, 0.5, {1, 1, 1}}, Rate{5, 1.0, {0.5, 0.1, 1}}}) {
+            for (const bool reversal : {true, false}) {
+                double worst = 0;
+                for (int i = 0; i < 40; ++i) {
+                    TruePath path = turningTarget(random, 0, 2 + rate.after);
+                    const Vec3 v = path.start.velocity;
+                    Vec3 across = randomUnit(random);
+                    across = across - (dot(across, v) / dot(v, v)) * v;
+                    path.start.acceleration = (5 * 9.81 / norm(across)) * across;
+                    (reversal ? path.reverses : path.turns) = 2.0;
+                    const Feed feed = r > 0 ? Feed{rate.hz, 0, false, false, true, roundings[r]}
+                                            : Feed{rate.hz, 0, false, false};
+                    const double last = feedTrack(++id, path, feed, 2 + rate.after, random);
+                    worst = std::max(worst, aimMiss(id, path, last).first);
+                }
+                const std::string change = std::string(reversal ? "a turn reversed" : "a turn begun") +
+                                           (r == 1 ? ", rounded to 1 mm, no sigma," : "") +
+                                           (r == 2 ? ", rounded to 1 cm, no sigma," : "");
+                EXPECT_LT(worst, rate.limits[r]) << change << " at " << rate.hz << " Hz";
+                std::printf("%s at %g Hz: worst miss %.3g m %g s later\n", change.c_str(), rate.hz, worst,
+                            rate.after);
             }
-            const char* change = reversal ? "a turn reversed" : "a turn begun";
-            EXPECT_LT(worst, rate.limit) << change << " at " << rate.hz << " Hz";
-            std::printf("%s at %g Hz: worst miss %.3g m %g s later\n", change, rate.hz, worst, rate.after);
         }
     }
 }
