@@ -51,10 +51,15 @@ Transition transition(double w, double dt)
     return {{{{1.0, s, oneLessCos}, {0.0, cosine, s}, {0.0, -w * w * s, cosine}}}};
 }
 
+double turnRate(Vector3 v, Vector3 a)
+{
+    const double speed2 = dot(v, v);
+    return speed2 > 0 ? length(cross(v, a)) / speed2 : 0.0;
+}
+
 double turnRate(const Track& t)
 {
-    const double speed2 = dot(t.velocity, t.velocity);
-    return speed2 > 0 ? length(cross(t.velocity, t.acceleration)) / speed2 : 0.0;
+    return turnRate(t.velocity, t.acceleration);
 }
 
 // Position, velocity and acceleration carried over dt on every axis.
@@ -177,6 +182,74 @@ void updateTold(Track& t, const Transition& m, double dt, Vector3 sample)
             w.unitNoise[i][j] += gain[i] * gain[j];
 }
 
+// Exact samples that come seldom (under 30 a second) are too few in the
+// first second for the filter to settle on a turn: at 5 Hz, with a repeat
+// every third frame, four positions, and aims off by metres. Where the
+// last fitSamples exact samples lie on one steady turn, that turn is the
+// estimate: for a turn rate the model's motion is linear in position,
+// velocity and acceleration now, the same on each axis, so the least
+// squares through the samples is one 3x3 system; its velocity and
+// acceleration give the next turn rate, until the rate settles.
+constexpr int fitIterations = 30;
+constexpr double fitTolerance = 1e-7; // m, and 1e-12 of the position
+
+void fitSteadyTurn(Track& t)
+{
+    if (t.recentCount < fitSamples)
+        return;
+    Vector3 p = t.position, v = t.velocity, a = t.acceleration;
+    double w = turnRate(v, a);
+    std::array<Transition, fitSamples> m{};
+    for (int iteration = 0; iteration < fitIterations; ++iteration) {
+        // The normal equations N [p v a] = b, N = sum h h', h = (1, f01, f02).
+        double n[3][3] = {}, b[3][3] = {}; // b[row][axis]
+        for (int i = 0; i < fitSamples; ++i) {
+            m[i] = transition(w, t.recent[i].time - t.time);
+            const double h[3] = {1.0, m[i].f[0][1], m[i].f[0][2]};
+            const Vector3& x = t.recent[i].position;
+            for (int r = 0; r < 3; ++r) {
+                for (int c = 0; c < 3; ++c)
+                    n[r][c] += h[r] * h[c];
+                b[r][0] += h[r] * x.v1, b[r][1] += h[r] * x.v2, b[r][2] += h[r] * x.v3;
+            }
+        }
+        // Cramer's rule: the system is 3x3 and well apart where the
+        // samples span a fifth of a second or more.
+        const auto det = [](const double q[3][3]) {
+            return q[0][0] * (q[1][1] * q[2][2] - q[1][2] * q[2][1]) -
+                   q[0][1] * (q[1][0] * q[2][2] - q[1][2] * q[2][0]) + q[0][2] * (q[1][0] * q[2][1] - q[1][1] * q[2][0]);
+        };
+        const double d = det(n);
+        if (!(std::fabs(d) > 0))
+            return;
+        double solved[3][3]; // [unknown][axis]
+        for (int k = 0; k < 3; ++k)
+            for (int axis = 0; axis < 3; ++axis) {
+                double q[3][3];
+                for (int r = 0; r < 3; ++r)
+                    for (int c = 0; c < 3; ++c)
+                        q[r][c] = c == k ? b[r][axis] : n[r][c];
+                solved[k][axis] = det(q) / d;
+            }
+        p = {solved[0][0], solved[0][1], solved[0][2]};
+        v = {solved[1][0], solved[1][1], solved[1][2]};
+        a = {solved[2][0], solved[2][1], solved[2][2]};
+        const double next = turnRate(v, a);
+        const bool settled = std::fabs(next - w) <= 1e-13 * (1.0 + w);
+        w = next;
+        if (settled)
+            break;
+    }
+    for (int i = 0; i < fitSamples; ++i) {
+        const Transition f = transition(w, t.recent[i].time - t.time);
+        const Vector3& x = t.recent[i].position;
+        const Vector3 miss = p + f.f[0][1] * v + f.f[0][2] * a - x;
+        if (!(length(miss) <= fitTolerance + 1e-12 * length(x)))
+            return;
+    }
+    t.position = p, t.velocity = v, t.acceleration = a;
+}
+
 void start(Track& t, double id, double time, Vector3 position, double sigma)
 {
     const bool told = sigma == unknownError;
@@ -186,6 +259,8 @@ void start(Track& t, double id, double time, Vector3 position, double sigma)
     t.started = t.time = time;
     t.lastSample = t.position = position;
     t.velocity = t.acceleration = {0, 0, 0};
+    t.recent[0] = {time, position};
+    t.recentCount = 1;
     t.covariance = {{{sigma * sigma, 0, 0},
                      {0, firstSpeed * firstSpeed, 0},
                      {0, 0, firstAcceleration * firstAcceleration}}};
@@ -277,6 +352,13 @@ Fed feed(Tracker& tracker, double id, double time, Vector3 position, double sigm
     }
     t.time = time;
     t.lastSample = position;
+    for (int i = fitSamples - 1; i > 0; --i)
+        t.recent[i] = t.recent[i - 1];
+    t.recent[0] = {time, position};
+    t.recentCount = std::min(t.recentCount + 1, fitSamples);
+    const bool exact = sigma == 0 || (sigma == unknownError && t.noise.variance == 0);
+    if (exact && dt > 2 * exactInterval)
+        fitSteadyTurn(t);
     // Samples that make a target faster or harder turning than any (a jump
     // in a sliver of time) describe none: the track starts afresh.
     const bool started =

@@ -47,6 +47,13 @@ struct NoiseWatch {
     double variance; // m^2, per axis
 };
 
+// One position that entered a track's estimate.
+struct Sample {
+    double time; // s
+    Vector3 position; // m
+};
+constexpr int fitSamples = 4;
+
 struct Track {
     bool used;
     double id;
@@ -57,6 +64,8 @@ struct Track {
     Vector3 position, velocity, acceleration;
     Covariance covariance;
     NoiseWatch noise;
+    std::array<Sample, fitSamples> recent; // the last samples that entered, newest first
+    int recentCount;
 };
 
 struct Tracker {

@@ -143,7 +143,8 @@ protected:
         for (int i = 0; t <= until; ++i) {
             Vec3 seen =
                 feed.asGiven(path.at(t).position + feed.sigma * Vec3{normal(random), normal(random), normal(random)});
-            if (feed.staleRepeats && i % 3 == 2)
+            const bool repeated = feed.staleRepeats && i % 3 == 2;
+            if (repeated)
                 seen = last;
             const std::vector<double> e =
                 feed.sigmaOmitted ? results("track", {id, t, seen.x1, seen.x2, seen.x3})
@@ -151,13 +152,17 @@ protected:
             // A track's span is 0 only where it starts.
             if (i > 0 && e.at(9) == 0)
                 ++restarts;
+            // An exact sample is where the estimate puts the target.
+            if (!repeated && feed.sigma == 0 && feed.rounding == 0 && !feed.floatAt20km)
+                offSample = std::max(offSample, norm(Vec3{e.at(0), e.at(1), e.at(2)} - seen));
             last = seen, lastTime = t;
             t += (feed.jittered ? 0.5 + uniform(random) : 1.0) / feed.rate;
         }
         return lastTime;
     }
 
-    int restarts = 0; // tracks started afresh after their first sample
+    int restarts = 0;      // tracks started afresh after their first sample
+    double offSample = 0; // m, the farthest an estimate was from its exact sample
 
     // aim's answer at `time` against track `id`, fired through the reference
     // at the true target: the closest approach, and the flight time.
@@ -235,6 +240,8 @@ TEST_F(TrackerTest, AimsHitTurningTargetsFromTheirSampledPositions)
         {"no sigma, floats 20 km from the origin, 60 Hz", omitted(0, 0, true), 9, 1, 0.1, 0.5},
         {"no sigma, noise 0.5 m, 60 Hz", omitted(0.5, 0, false), 9, 2, 2, 4},
         {"no sigma, noise 0.5 m, 60 Hz, stale repeats, jittered", {60, 0.5, true, true, true}, 9, 2, 2, 4},
+        {"no sigma, rounded to 1 cm, 5 Hz", {5, 0, false, false, true, 0.01}, 9, 1, 0.25, 0.5},
+        {"no sigma, noise 0.5 m, 5 Hz", {5, 0.5, false, false, true}, 9, 2, 5, 10},
     };
     double id = 100, longest = 0;
     // The reference's misses of 40 targets fed `feed`, the same 40 and the
@@ -291,7 +298,7 @@ TEST_F(TrackerTest, AimsHitTurningTargetsFromTheirSampledPositions)
 // A 5 g turn reversed, and a 5 g turn begun from straight flight, exact
 // positions: at 60 and 20 Hz half a second later the aim hits within a
 // metre; at 5 Hz (two samples in half a second) a second later within
-// half a metre. Positions rounded to a millimetre or a centimetre, without
+// a centimetre. Positions rounded to a millimetre or a centimetre, without
 // sigma, within a metre too, and at 5 Hz within 10 cm and a metre.
 TEST_F(TrackerTest, FollowsAChangeOfManoeuvre)
 {
@@ -304,7 +311,7 @@ TEST_F(TrackerTest, FollowsAChangeOfManoeuvre)
     std::mt19937_64 random(37);
     double id = 500;
     for (int r = 0; r < 3; ++r) {
-        for (const Rate& rate : {Rate{60, 0.5, {1, 1, 1}}, Rate{20, 0.5, {1, 1, 1}}, Rate{5, 1.0, {0.5, 0.1, 1}}}) {
+        for (const Rate& rate : {Rate{60, 0.5, {1, 1, 1}}, Rate{20, 0.5, {1, 1, 1}}, Rate{5, 1.0, {0.01, 0.1, 1}}}) {
             for (const bool reversal : {true, false}) {
                 double worst = 0;
                 for (int i = 0; i < 40; ++i) {
@@ -960,3 +967,68 @@ TEST_F(TrackerTest, TakesOnlyNumbersForTrackIds)
 }
 
 } // namespace
+
+// The tracking goals over a random survey of their whole domain, exact
+// positions without sigma: steady turns of 0 to 9 g (aimed 1 s after the
+// track starts), and turns of 1 to 9 g begun from straight flight or
+// reversed 2 s in (aimed 0.5 to 1.4 s later at 60 and 20 Hz, 1 to 1.9 s
+// later at 5 Hz); 60, 20 and 5 Hz, each plain, with a stale repeat every
+// third frame, and with jittered frames; targets 600 m to 1.7 km out; each
+// aim at a random time between the last sample and the next. Within
+// 0.5 m in a steady turn (1 cm at 5 Hz), 1 m after a change, for flights
+// to 3 s (the reference's first closest approach is the intercept there).
+// After every sample, the changes' included, the estimate is within
+// 10 micrometres of it.
+TEST_F(TrackerTest, MeetsTheTrackingGoalsOverARandomSurvey)
+{
+    prepareR(0, 0, 0, 1);
+    std::mt19937_64 random(2027);
+    std::uniform_real_distribution<double> uniform;
+    const double rates[3] = {60, 20, 5};
+    const char* variants[3] = {"", ", stale repeats", ", jittered"};
+    const char* changes[3] = {"a steady turn", "a turn begun", "a turn reversed"};
+    struct Cell {
+        int aims = 0, over = 0;
+        double worst = 0;
+    };
+    Cell cells[3][3][3]; // change, rate, variant
+    double id = 90000;
+    offSample = 0;
+    for (int n = 0; n < 2700; ++n) {
+        const int rate = n % 3, variant = (n / 3) % 3, change = (n / 9) % 3;
+        const double g = 9 * uniform(random), changeAt = 2;
+        const double after = change == 0 ? 1 : (rate == 2 ? 1 : 0.5) + 0.9 * uniform(random);
+        const double until = change == 0 ? after : changeAt + after;
+        TruePath path = turningTarget(random, change == 0 ? g : 0, until);
+        if (change > 0) {
+            const Vec3 v = path.start.velocity;
+            Vec3 across = randomUnit(random);
+            across = across - (dot(across, v) / dot(v, v)) * v;
+            path.start.acceleration = (std::max(g, 1.0) * 9.81 / norm(across)) * across;
+            (change == 2 ? path.reverses : path.turns) = changeAt;
+        }
+        // Out to 1.7 km where it is aimed at.
+        const Vec3 there = path.at(until).position;
+        path.start.position = path.start.position + (700 * uniform(random) / norm(there)) * there;
+        const Feed feed{rates[rate], 0, variant == 1, variant == 2, true};
+        const double last = feedTrack(++id, path, feed, until, random);
+        const std::pair<double, double> m = aimMiss(id, path, last + uniform(random) / rates[rate]);
+        if (m.second > 3)
+            continue;
+        Cell& cell = cells[change][rate][variant];
+        const double limit = change > 0 ? 1 : rate == 2 ? 0.01 : 0.5;
+        ++cell.aims;
+        cell.over += m.first > limit;
+        cell.worst = std::max(cell.worst, m.first);
+    }
+    EXPECT_LE(offSample, 1e-5);
+    for (int change = 0; change < 3; ++change)
+        for (int rate = 0; rate < 3; ++rate)
+            for (int variant = 0; variant < 3; ++variant) {
+                const Cell& cell = cells[change][rate][variant];
+                EXPECT_GT(cell.aims, 80) << changes[change] << ", " << rates[rate] << " Hz" << variants[variant];
+                EXPECT_EQ(cell.over, 0) << changes[change] << ", " << rates[rate] << " Hz" << variants[variant];
+                std::printf("%s, %g Hz%s: %d aims, the worst misses by %.3g m\n", changes[change], rates[rate],
+                            variants[variant], cell.aims, cell.worst);
+            }
+}
