@@ -133,6 +133,37 @@ Covariance throughGain(const Covariance& p, const std::array<double, 3>& k)
     return next;
 }
 
+// The samples' error's variance as the last keptSamples read it: their
+// fourth divided difference, in which an aircraft's motion at these rates
+// is all but 0 (a 9 g turn rolling at 90 deg/s reads 2e-6 m at 60 Hz)
+// while each sample's error passes through by its coefficient.
+double differenceReading(const std::array<Sample, keptSamples>& recent)
+{
+    Vector3 difference{0, 0, 0};
+    double weights = 0;
+    for (int i = 0; i < keptSamples; ++i) {
+        double product = 1;
+        for (int j = 0; j < keptSamples; ++j)
+            if (j != i)
+                product *= recent[i].time - recent[j].time;
+        const double c = 1.0 / product;
+        difference = difference + c * recent[i].position;
+        weights += c * c;
+    }
+    return dot(difference, difference) / 3.0 / weights;
+}
+
+// The median of the readings with `reading` the newest.
+double medianAfter(Readings& r, double reading)
+{
+    r.values[r.next] = reading;
+    r.next = (r.next + 1) % static_cast<int>(r.values.size());
+    r.count = std::min(r.count + 1, static_cast<int>(r.values.size()));
+    std::array<double, 16> sorted = r.values;
+    std::nth_element(sorted.begin(), sorted.begin() + r.count / 2, sorted.begin() + r.count);
+    return sorted[r.count / 2];
+}
+
 // One sample into a track fed without sigma, carried by `m` over dt: the
 // innovation's reading of the error's variance, the variance, and the
 // estimate through the gain that both shares give.
@@ -143,12 +174,10 @@ void updateTold(Track& t, const Transition& m, double dt, Vector3 sample)
     Covariance model = predictedCovariance(m, t.covariance, dt);
     const Covariance noise = carriedCovariance(m, w.unitNoise);
     const Vector3 innovation = sample - t.position;
-    w.readings[w.next] = (dot(innovation, innovation) / 3.0 - model[0][0]) / (noise[0][0] + 1.0);
-    w.next = (w.next + 1) % static_cast<int>(w.readings.size());
-    w.count = std::min(w.count + 1, static_cast<int>(w.readings.size()));
-    std::array<double, 16> sorted = w.readings;
-    std::nth_element(sorted.begin(), sorted.begin() + w.count / 2, sorted.begin() + w.count);
-    w.variance = std::max(0.0, sorted[w.count / 2] / medianOfMean);
+    double variance = medianAfter(w.innovations, (dot(innovation, innovation) / 3.0 - model[0][0]) / (noise[0][0] + 1.0));
+    if (t.recentCount == keptSamples)
+        variance = std::min(variance, medianAfter(w.differences, differenceReading(t.recent)));
+    w.variance = std::max(0.0, variance / medianOfMean);
     // Exact samples more than exactInterval apart: the model's share
     // carried the less certain, as for a sigma of 0.
     if (w.variance == 0 && dt > exactInterval) {
@@ -267,9 +296,8 @@ void start(Track& t, double id, double time, Vector3 position, double sigma)
     // A first sample without sigma: its error is all of its share.
     t.noise = {.told = told,
                .unitNoise = {{{1, 0, 0}, {0, 0, 0}, {0, 0, 0}}},
-               .readings = {},
-               .count = 0,
-               .next = 0,
+               .innovations = {},
+               .differences = {},
                .variance = 0};
 }
 
@@ -319,10 +347,14 @@ Fed feed(Tracker& tracker, double id, double time, Vector3 position, double sigm
     // the track starts afresh (a filter told its error from the samples
     // would otherwise read the jump as noise).
     const bool jumped = !(length(position - t.lastSample) < fastestSpeed * dt);
+    for (int i = keptSamples - 1; i > 0; --i)
+        t.recent[i] = t.recent[i - 1];
+    t.recent[0] = {time, position};
+    t.recentCount = std::min(t.recentCount + 1, keptSamples);
     if (sigma == unknownError) {
         // Without a sigma, the error is what the samples show.
         if (!t.noise.told)
-            t.noise = {.told = true, .unitNoise = {}, .readings = {}, .count = 0, .next = 0, .variance = 0};
+            t.noise = {.told = true, .unitNoise = {}, .innovations = {}, .differences = {}, .variance = 0};
         updateTold(t, m, dt, position);
     } else {
         t.noise.told = false;
@@ -352,10 +384,6 @@ Fed feed(Tracker& tracker, double id, double time, Vector3 position, double sigm
     }
     t.time = time;
     t.lastSample = position;
-    for (int i = fitSamples - 1; i > 0; --i)
-        t.recent[i] = t.recent[i - 1];
-    t.recent[0] = {time, position};
-    t.recentCount = std::min(t.recentCount + 1, fitSamples);
     const bool exact = sigma == 0 || (sigma == unknownError && t.noise.variance == 0);
     if (exact && dt > 2 * exactInterval)
         fitSteadyTurn(t);

@@ -27,6 +27,12 @@ struct TrackEstimate {
 // acceleration of one axis, symmetric, by rows.
 using Covariance = std::array<std::array<double, 3>, 3>;
 
+// The last readings of the samples' error's variance, m^2 per axis.
+struct Readings {
+    std::array<double, 16> values; // newest at next - 1
+    int count, next;
+};
+
 // A track fed without sigma tells its samples' error from the samples. Its
 // covariance is then kept in two shares: the model's own (the first
 // sample's velocity and acceleration unknown, the white jerk since), in
@@ -35,15 +41,17 @@ using Covariance = std::array<std::array<double, 3>, 3>;
 // so each innovation, less the model's share, over the error's share,
 // reads the error's variance whatever the variance taken so far, and the
 // estimate's covariance is the model's share plus that variance times the
-// error's. The variance is the median of the last readings (a median, so
-// that the few large innovations where a manoeuvre begins are not taken
-// for noise): 0 for exact samples, q^2/12 for positions rounded to q, the
-// noise's variance for noisy ones.
+// error's. But a manoeuvre the estimate lags behind (a turn whose plane
+// rolls) reads as error too; the samples' fourth divided difference reads
+// the error without it, from the fifth sample on, and the smaller of the
+// two readings' medians is the variance (a median, so that the few large
+// readings where a manoeuvre begins are not taken for noise): 0 for exact
+// samples, q^2/12 for positions rounded to q, the noise's variance for
+// noisy ones.
 struct NoiseWatch {
     bool told; // the samples' error is told from them
     Covariance unitNoise;
-    std::array<double, 16> readings; // m^2, newest at next - 1
-    int count, next;
+    Readings innovations, differences;
     double variance; // m^2, per axis
 };
 
@@ -53,6 +61,7 @@ struct Sample {
     Vector3 position; // m
 };
 constexpr int fitSamples = 4;
+constexpr int keptSamples = 5;
 
 struct Track {
     bool used;
@@ -64,7 +73,7 @@ struct Track {
     Vector3 position, velocity, acceleration;
     Covariance covariance;
     NoiseWatch noise;
-    std::array<Sample, fitSamples> recent; // the last samples that entered, newest first
+    std::array<Sample, keptSamples> recent; // the last samples that entered, newest first
     int recentCount;
 };
 

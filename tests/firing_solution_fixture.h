@@ -83,6 +83,25 @@ protected:
         return s;
     }
 
+    // The numbers a function returns, or none (nil and a reason, kept in
+    // `reason`).
+    std::vector<double> results(const char* function, const std::vector<double>& arguments)
+    {
+        lua_State* L = state->L;
+        const int n = call(function, arguments, LUA_MULTRET);
+        std::vector<double> out;
+        reason.clear();
+        if (n == 2 && lua_isnil(L, 1))
+            reason = lua_tostring(L, 2);
+        else
+            for (int i = 1; i <= n; ++i)
+                out.push_back(lua_tonumber(L, i));
+        lua_settop(L, 0);
+        return out;
+    }
+
+    std::string reason;
+
     int call(const char* function, const std::vector<double>& arguments, int results, const NameArgument& name = {})
     {
         lua_State* L = state->L;

@@ -116,22 +116,6 @@ struct Feed {
 
 class TrackerTest : public FiringSolutionTest {
 protected:
-    // The numbers a function returns, or none (nil and a reason, kept).
-    std::vector<double> results(const char* function, const std::vector<double>& arguments)
-    {
-        lua_State* L = state->L;
-        const int n = call(function, arguments, LUA_MULTRET);
-        std::vector<double> out;
-        reason.clear();
-        if (n == 2 && lua_isnil(L, 1))
-            reason = lua_tostring(L, 2);
-        else
-            for (int i = 1; i <= n; ++i)
-                out.push_back(lua_tonumber(L, i));
-        lua_settop(L, 0);
-        return out;
-    }
-
     // Samples of `path` from 0 to `until`, fed to track `id`; returns the
     // last sample's time.
     double feedTrack(double id, const TruePath& path, const Feed& feed, double until, std::mt19937_64& random)
@@ -194,7 +178,6 @@ protected:
             .distance;
     }
 
-    std::string reason;
 };
 
 double percentile(std::vector<double> v, double p)
