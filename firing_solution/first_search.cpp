@@ -103,6 +103,27 @@ void keep(SearchProof& proof, const Engagement& e, const Sample& s)
     proof.seen[proof.count++] = {s.time, s.excess, targetOverGroundAt(e, s.time)};
 }
 
+// A sample kept among a search's margins, after `previous` where that was
+// flown: both margins at most the low between them.
+void keepMargin(NoneProof& none, const Engagement& e, const Sample& s, const Sample& previous, double perMove)
+{
+    if (!none.kept)
+        return;
+    if (none.count == static_cast<int>(none.seen.size())) {
+        none.kept = false;
+        return;
+    }
+    double margin = s.excess;
+    if (none.count == 0) {
+        none.firstRate = s.rate;
+    } else if (previous.flown) {
+        const double low = lowestBetween(previous, s).excess;
+        margin = std::min(margin, low);
+        none.seen[none.count - 1].margin = std::min(none.seen[none.count - 1].margin, low);
+    }
+    none.seen[none.count++] = {s.time, margin, perMove, targetOverGroundAt(e, s.time)};
+}
+
 } // namespace
 
 Intercept findIntercept(const Engagement& e, double before, SearchProof* proof)
@@ -111,23 +132,33 @@ Intercept findIntercept(const Engagement& e, double before, SearchProof* proof)
     SearchProof& seen = proof ? *proof : ignored;
     seen.dip.seen = false;
     seen.count = 0;
+    // Kept only where the search ends with none, by the rules below.
+    seen.none.kept = true;
+    seen.none.count = 0;
     SamplePolicy policy{.e = e};
     const ReachWindow window = reachWindow(e, 0);
+    seen.none.kept = false;
     if (!window.possible || !(window.opens < before))
         return policy.found;
+    seen.none.kept = before == maxFlightTime;
     // No round gets farther than (S + g T) T nor any target nearer than
     // |p| - |u| T: a time before which none can meet, and above 0.
     const double fastest = e.muzzleSpeed + length(shooterVelocityInAir(e)) + fastestTargetSpeed(e) +
                            gravity * maxFlightTime;
     const double opens = std::max(window.opens, length(e.target) / fastest);
-    if (!(opens < before))
+    if (!(opens < before)) {
+        seen.none.kept = false;
         return policy.found;
+    }
     Sampled s = policy.first(opens, flatFireLaunch(e, opens));
     // Below 0 already at the opening, where the bound is tight: the
     // intercept is between the last time the bound held the target beyond
     // it and the opening.
     Sample previous = provedAbove(window.provedUntil);
     int halvings = 0;
+    // Whether the search ran to its end above 0: at `before`, or where the
+    // bound proved the rest beyond reach.
+    bool ended = false;
     for (int i = 0; i < searchSamples && s.outcome == Outcome::sampled && !policy.found.found; ++i) {
         if (!(s.sample.excess > 0)) {
             closeIn(policy, previous, s.sample);
@@ -136,6 +167,8 @@ Intercept findIntercept(const Engagement& e, double before, SearchProof* proof)
         // A dip between the samples that the step passed over: look at its
         // lowest point, and again into the lower side, a few times.
         keep(seen, e, s.sample);
+        if (proof)
+            keepMargin(seen.none, e, s.sample, previous, launchPerMove(policy.sensitivity));
         if (previous.flown) {
             const Low low = lowestBetween(previous, s.sample);
             if (low.curvature > 0 && (!seen.dip.seen || low.excess < seen.dip.excess))
@@ -150,24 +183,28 @@ Intercept findIntercept(const Engagement& e, double before, SearchProof* proof)
                     break;
                 if (!(m.sample.excess > 0)) {
                     closeIn(policy, a, m.sample);
+                    seen.none.kept = false;
                     return policy.found;
                 }
                 (lowestBetween(a, m.sample).excess < lowestBetween(m.sample, b).excess ? b : a) = m.sample;
             }
         }
         const Sample& now = s.sample;
-        if (!(now.time < before))
+        if (!(now.time < before)) {
+            ended = true;
             break;
+        }
         // While the excess rises, the bound may prove that the target stays
         // out of reach for a while, or for good.
         if (now.rate >= 0) {
             const ReachWindow later = reachWindow(e, now.time);
-            if (!later.possible)
+            if (!later.possible || !(later.opens < before)) {
+                ended = true;
                 break;
-            if (!(later.opens < before))
-                break;
+            }
             if (later.opens > now.time) {
                 // Too far on for the launch now to predict the launch then.
+                seen.none.kept = false;
                 previous = provedAbove(later.provedUntil);
                 s = policy.at(later.opens, flatFireLaunch(e, later.opens));
                 continue;
@@ -208,5 +245,6 @@ Intercept findIntercept(const Engagement& e, double before, SearchProof* proof)
             s = policy.at(next, predicted(previous, next));
         }
     }
+    seen.none.kept = seen.none.kept && ended && !policy.found.found && seen.none.count > 0;
     return policy.found;
 }

@@ -30,10 +30,30 @@ struct Seen {
     double time, excess; // s, m/s
     Vector3 target;      // from the shooter then, over the ground, m
 };
+// What a search that found none saw, where its samples ran from the first
+// to the last with none of the gaps the reach bound bridges: each sample's
+// flight time, its margin (the lowest of its excess and of the lows
+// between it and its neighbours), the launch's change per metre of the
+// target's move there (launchPerMove), and where the target was then;
+// before the first, the bound held the target beyond reach, and after the
+// last, up to maxFlightTime, the bound did (or the last was at it). While
+// the target's path and the shooter's velocity move the excess by less
+// than half each margin, aim's next frames have none as well.
+struct Margin {
+    double time, margin, perMove; // s, m/s, (m/s)/m
+    Vector3 target;               // from the shooter then, over the ground, m
+};
+struct NoneProof {
+    bool kept;
+    int count;
+    double firstRate; // the first sample's excess's rate, m/s^2
+    std::array<Margin, 24> seen;
+};
 struct SearchProof {
     Dip dip;
     int count; // of `seen`, the newest last
     std::array<Seen, 4> seen;
+    NoneProof none;
 };
 
 // The intercept with the smallest flight time before `before` (at most

@@ -1,9 +1,12 @@
 #include "tracked_search.h"
 
+#include "reach_bound.h"
 #include "restart.h"
 #include "sample_policy.h"
 
 #include <algorithm>
+#include <array>
+#include <tuple>
 #include <cmath>
 
 namespace {
@@ -70,6 +73,40 @@ bool pathStands(const Engagement& e, const AimHistory& h, Vector3 shooter, doubl
     return true;
 }
 
+// Whether the last search's none still stands: it is recent; the bound
+// still holds the target beyond reach before its first sample (or that
+// sample's margin covers the flights between, the excess carried back at
+// its rate), and after its last; and at each sample the target's move
+// since, through the launch's change per metre there, and the shooter's
+// change of velocity move the excess by less than half its margin.
+bool noneStands(const Engagement& e, const AimHistory& h, double time)
+{
+    const NoneProof& none = h.proof.none;
+    if (!none.kept || !(std::fabs(time - h.checkedAt) < recheckInterval))
+        return false;
+    const double byShooter = length(shooterVelocityInAir(e) - h.checkedShooterVelocity);
+    std::array<double, std::tuple_size_v<decltype(none.seen)>> moves{};
+    for (int i = 0; i < none.count; ++i) {
+        const Margin& m = none.seen[i];
+        moves[i] = length(targetOverGroundAt(e, m.time) - m.target) * m.perMove + byShooter;
+        if (!(moves[i] < dipFall * m.margin))
+            return false;
+    }
+    const ReachWindow head = reachWindow(e, 0);
+    if (!head.possible)
+        return true;
+    const Margin& first = none.seen[0];
+    const double before = first.time - head.opens;
+    if (before > 0 && !(before < 0.1 * first.time &&
+                        first.margin - std::max(0.0, none.firstRate) * before - moves[0] > dipFall * first.margin))
+        return false;
+    const Margin& last = none.seen[none.count - 1];
+    if (!(last.time < maxFlightTime))
+        return true;
+    const ReachWindow tail = reachWindow(e, last.time);
+    return !tail.possible || !(tail.opens < maxFlightTime);
+}
+
 // Whether an answer is where the last ones led: a curve through two or
 // more carried to now lands within followedDrift of the next; from one,
 // the lead is that answer, and the flight time moves on by up to
@@ -112,6 +149,9 @@ Intercept trackedIntercept(const Engagement& e, AimHistory& history, Vector3 sho
             return answer;
         }
     }
+    // None last time, and nothing since that could open one.
+    if (noneStands(e, history, time))
+        return Intercept::none();
     const Intercept found = findIntercept(e, maxFlightTime, &history.proof);
     checked(history, e, shooter, time);
     remember(history, found, false, time);

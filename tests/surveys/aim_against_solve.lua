@@ -13,7 +13,15 @@ package.cpath = (os.getenv("FIRING_SOLUTION_DIR") or "build-tests") .. "/?.so;" 
 local FS = require("FiringSolution")
 FS.prepareR(0, 0, 0, 1)
 local seed, kind, cases = tonumber(arg[1]), arg[2], tonumber(arg[3])
+-- K is a number, or a standard drag and an altitude, as G7@5000: a 20 mm
+-- round of 0.1 kg with that drag, named, in the air at that altitude.
 local k, v0 = tonumber(arg[4]), tonumber(arg[5])
+if not k then
+    local drag, altitude = arg[4]:match("^(G[17])@(%d+)$")
+    assert(FS.setRound("survey round", { mass = 0.1, calibre = 0.02, drag = drag }))
+    assert(FS.setAir(tonumber(altitude)))
+    k = "survey round"
+end
 local noise, sigma, frames = tonumber(arg[6]) or 0, tonumber(arg[7]), tonumber(arg[8]) or 600
 math.randomseed(seed)
 local function rnd(a, b) return a + (b - a) * math.random() end
@@ -86,5 +94,5 @@ for c = 1, cases do
         end
     end
 end
-print(("%s seed %d k %g v0 %g noise %g sigma %s: %d frames, %d answered, %d differ (%d with solve earlier)"):format(
-    kind, seed, k, v0, noise, tostring(sigma), counted, answered, differ, earlierOpened))
+print(("%s seed %d k %s v0 %g noise %g sigma %s: %d frames, %d answered, %d differ (%d with solve earlier)"):format(
+    kind, seed, arg[4], v0, noise, tostring(sigma), counted, answered, differ, earlierOpened))
