@@ -153,15 +153,30 @@ double differenceReading(const std::array<Sample, keptSamples>& recent)
     return dot(difference, difference) / 3.0 / weights;
 }
 
-// The median of the readings with `reading` the newest.
+// The median of the readings with `reading` the newest: the oldest leaves
+// the ordered ones where they are full, and the newest takes its place in
+// order.
 double medianAfter(Readings& r, double reading)
 {
+    // A reading that is no number (samples a hair apart in time) reads
+    // nothing.
+    if (std::isnan(reading))
+        return r.count > 0 ? r.sorted[r.count / 2] : 0.0;
+    const int size = static_cast<int>(r.values.size());
+    auto end = r.sorted.begin() + r.count;
+    if (r.count == size) {
+        const auto oldest = std::find(r.sorted.begin(), end, r.values[r.next]);
+        std::copy(oldest + 1, end, oldest);
+        --end;
+    } else {
+        ++r.count;
+    }
+    const auto at = std::upper_bound(r.sorted.begin(), end, reading);
+    std::copy_backward(at, end, end + 1);
+    *at = reading;
     r.values[r.next] = reading;
-    r.next = (r.next + 1) % static_cast<int>(r.values.size());
-    r.count = std::min(r.count + 1, static_cast<int>(r.values.size()));
-    std::array<double, 16> sorted = r.values;
-    std::nth_element(sorted.begin(), sorted.begin() + r.count / 2, sorted.begin() + r.count);
-    return sorted[r.count / 2];
+    r.next = (r.next + 1) % size;
+    return r.sorted[r.count / 2];
 }
 
 // One sample into a track fed without sigma, carried by `m` over dt: the

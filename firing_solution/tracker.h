@@ -27,9 +27,11 @@ struct TrackEstimate {
 // acceleration of one axis, symmetric, by rows.
 using Covariance = std::array<std::array<double, 3>, 3>;
 
-// The last readings of the samples' error's variance, m^2 per axis.
+// The last readings of the samples' error's variance, m^2 per axis, and
+// the same in order.
 struct Readings {
     std::array<double, 16> values; // newest at next - 1
+    std::array<double, 16> sorted; // the first count, ascending
     int count, next;
 };
 
