@@ -72,6 +72,15 @@ void carry(const Transition& m, Vector3& x, Vector3& v, Vector3& a)
     x = x1, v = v1, a = a1;
 }
 
+// A covariance made `factor` times less certain.
+Covariance scaled(Covariance p, double factor)
+{
+    for (auto& row : p)
+        for (double& e : row)
+            e = factor * e;
+    return p;
+}
+
 // F P F', without the white jerk.
 Covariance carriedCovariance(const Transition& m, const Covariance& p)
 {
@@ -195,23 +204,15 @@ void updateTold(Track& t, const Transition& m, double dt, Vector3 sample)
     w.variance = std::max(0.0, variance / medianOfMean);
     // Exact samples more than exactInterval apart: the model's share
     // carried the less certain, as for a sigma of 0.
-    if (w.variance == 0 && dt > exactInterval) {
-        const double fade = (dt / exactInterval) * (dt / exactInterval);
-        Covariance faded = t.covariance;
-        for (auto& row : faded)
-            for (double& e : row)
-                e = fade * e;
-        model = predictedCovariance(m, faded, dt);
-    }
+    if (w.variance == 0 && dt > exactInterval)
+        model = predictedCovariance(m, scaled(t.covariance, (dt / exactInterval) * (dt / exactInterval)), dt);
     const double r = w.variance;
     // An innovation far beyond what the model's share and the error
     // explain: a manoeuvre has begun, and what the model carried is
     // taken as that much less certain.
     const double surprise = dot(innovation, innovation) / 3.0 / (model[0][0] + r * (noise[0][0] + 1.0));
     if (r > 0 && surprise > manoeuvreSurprise)
-        for (auto& row : model)
-            for (double& e : row)
-                e = surprise * e;
+        model = scaled(model, surprise);
     const double innovationVariance = model[0][0] + r * (noise[0][0] + 1.0);
     std::array<double, 3> gain;
     for (int i = 0; i < 3; ++i)
@@ -374,13 +375,9 @@ Fed feed(Tracker& tracker, double id, double time, Vector3 position, double sigm
     } else {
         t.noise.told = false;
         carry(m, t.position, t.velocity, t.acceleration);
-        Covariance faded = t.covariance;
-        if (sigma == 0 && dt > exactInterval) {
-            const double fade = (dt / exactInterval) * (dt / exactInterval);
-            for (auto& row : faded)
-                for (double& x : row)
-                    x = fade * x;
-        }
+        const Covariance faded = sigma == 0 && dt > exactInterval
+                                     ? scaled(t.covariance, (dt / exactInterval) * (dt / exactInterval))
+                                     : t.covariance;
         Covariance p = predictedCovariance(m, faded, dt);
         // The position measured on each axis, with error sigma: the gain
         // and the covariance's update are the same for all three.
