@@ -25,6 +25,10 @@ constexpr double nearAnswer = 0.9;
 // last ones led, s.
 constexpr double followedDrift = 1e-3;
 constexpr double followedRate = 0.5;
+// Where the bound now opens before a kept none's first sample, that
+// sample's margin, carried back at its rate, covers flights at most this
+// fraction of its flight time before it.
+constexpr double carriedBack = 0.1;
 // An intercept counts as earlier than the followed one this much before
 // it, s (both are found within a millimetre of the target, a few
 // microseconds of flight apart).
@@ -97,7 +101,7 @@ bool noneStands(const Engagement& e, const AimHistory& h, double time)
         return true;
     const Margin& first = none.seen[0];
     const double before = first.time - head.opens;
-    if (before > 0 && !(before < 0.1 * first.time &&
+    if (before > 0 && !(before < carriedBack * first.time &&
                         first.margin - std::max(0.0, none.firstRate) * before - moves[0] > dipFall * first.margin))
         return false;
     const Margin& last = none.seen[none.count - 1];
