@@ -287,6 +287,17 @@ local function contactAt(c, t)
     return c[1] + along * u1 - across * u3, c[2], c[3] + along * u3 + across * u1
 end
 contactFramesTimed = 180
+-- Each frame's samples, computed beforehand: the frame times the module's
+-- calls, not the script's trigonometry (the host gives positions).
+local contactSamples = {}
+for f = 0, contactFramesTimed - 1 do
+    local t, frame = f / 60, {}
+    for i = 1, #contacts do
+        local x, y, z = contactAt(contacts[i], t)
+        frame[3 * i - 2], frame[3 * i - 1], frame[3 * i] = x, y, z
+    end
+    contactSamples[f] = frame
+end
 -- Drops the contacts' tracks: a run starts afresh.
 function contactRunStart()
     for i = 1, #contacts do
@@ -295,11 +306,11 @@ function contactRunStart()
 end
 -- Frame f: each contact's sample, then its aim; how many aims answered.
 function contactFrame(f)
-    local t = f / 60
+    local t, frame = f / 60, contactSamples[f]
     local track, aim, answered = FiringSolution.track, FiringSolution.aim, 0
     for i = 1, #contacts do
         local id = 5000 + i
-        track(id, t, contactAt(contacts[i], t))
+        track(id, t, frame[3 * i - 2], frame[3 * i - 1], frame[3 * i])
         if aim(id, t, 120 * t, 0, 0, 0, -0.5, 0, 0.0008, 850, 120, 0, 0) then
             answered = answered + 1
         end
