@@ -244,13 +244,12 @@ void fitSteadyTurn(Track& t)
         return;
     Vector3 p = t.position, v = t.velocity, a = t.acceleration;
     double w = turnRate(v, a);
-    std::array<Transition, fitSamples> m{};
     for (int iteration = 0; iteration < fitIterations; ++iteration) {
         // The normal equations N [p v a] = b, N = sum h h', h = (1, f01, f02).
         double n[3][3] = {}, b[3][3] = {}; // b[row][axis]
         for (int i = 0; i < fitSamples; ++i) {
-            m[i] = transition(w, t.recent[i].time - t.time);
-            const double h[3] = {1.0, m[i].f[0][1], m[i].f[0][2]};
+            const Transition m = transition(w, t.recent[i].time - t.time);
+            const double h[3] = {1.0, m.f[0][1], m.f[0][2]};
             const Vector3& x = t.recent[i].position;
             for (int r = 0; r < 3; ++r) {
                 for (int c = 0; c < 3; ++c)
@@ -302,7 +301,7 @@ void start(Track& t, double id, double time, Vector3 position, double sigma)
     t.used = true;
     t.id = id;
     t.started = t.time = time;
-    t.lastSample = t.position = position;
+    t.position = position;
     t.velocity = t.acceleration = {0, 0, 0};
     t.recent[0] = {time, position};
     t.recentCount = 1;
@@ -354,15 +353,15 @@ Fed feed(Tracker& tracker, double id, double time, Vector3 position, double sigm
     }
     // A sample no later than the estimate, or the last one again (the host
     // had no new position), tells nothing new.
-    if (!(time > t.time) || (position.v1 == t.lastSample.v1 && position.v2 == t.lastSample.v2 &&
-                             position.v3 == t.lastSample.v3))
+    const Vector3 last = t.recent[0].position;
+    if (!(time > t.time) || (position.v1 == last.v1 && position.v2 == last.v2 && position.v3 == last.v3))
         return {predicted(t, time), slot, false};
     const double dt = time - t.time;
     const Transition m = transition(turnRate(t), dt);
     // A sample farther from the last than any target flies describes none:
     // the track starts afresh (a filter told its error from the samples
     // would otherwise read the jump as noise).
-    const bool jumped = !(length(position - t.lastSample) < fastestSpeed * dt);
+    const bool jumped = !(length(position - last) < fastestSpeed * dt);
     for (int i = keptSamples - 1; i > 0; --i)
         t.recent[i] = t.recent[i - 1];
     t.recent[0] = {time, position};
@@ -395,7 +394,6 @@ Fed feed(Tracker& tracker, double id, double time, Vector3 position, double sigm
         t.covariance = p;
     }
     t.time = time;
-    t.lastSample = position;
     const bool exact = sigma == 0 || (sigma == unknownError && t.noise.variance == 0);
     if (exact && dt > 2 * exactInterval)
         fitSteadyTurn(t);

@@ -71,11 +71,10 @@ struct Track {
     unsigned long fed;  // when it was last fed, in feeds of the tracker
     double started;     // time of the track's first sample, s
     double time;        // time of the estimate, s: the last sample's that entered it
-    Vector3 lastSample; // m
     Vector3 position, velocity, acceleration;
     Covariance covariance;
     NoiseWatch noise;
-    std::array<Sample, keptSamples> recent; // the last samples that entered, newest first
+    std::array<Sample, keptSamples> recent; // the last samples that entered, newest first (the last at 0)
     int recentCount;
 };
 
