@@ -94,18 +94,18 @@ void closeIn(SamplePolicy& policy, Sample below, Sample above)
 
 // A sample above 0 kept among the proof's last, with where the target is
 // then.
-void keep(SearchProof& proof, const Engagement& e, const Sample& s)
+void keep(SearchProof& proof, const Sample& s, Vector3 target)
 {
     if (proof.count == static_cast<int>(proof.seen.size())) {
         std::copy(proof.seen.begin() + 1, proof.seen.end(), proof.seen.begin());
         --proof.count;
     }
-    proof.seen[proof.count++] = {s.time, s.excess, targetOverGroundAt(e, s.time)};
+    proof.seen[proof.count++] = {s.time, s.excess, target};
 }
 
 // A sample kept among a search's margins, after `previous` where that was
 // flown: both margins at most the low between them.
-void keepMargin(NoneProof& none, const Engagement& e, const Sample& s, const Sample& previous, double perMove)
+void keepMargin(NoneProof& none, const Sample& s, Vector3 target, const Sample& previous, double perMove)
 {
     if (!none.kept)
         return;
@@ -121,7 +121,7 @@ void keepMargin(NoneProof& none, const Engagement& e, const Sample& s, const Sam
         margin = std::min(margin, low);
         none.seen[none.count - 1].margin = std::min(none.seen[none.count - 1].margin, low);
     }
-    none.seen[none.count++] = {s.time, margin, perMove, targetOverGroundAt(e, s.time)};
+    none.seen[none.count++] = {s.time, margin, perMove, target};
 }
 
 } // namespace
@@ -132,12 +132,12 @@ Intercept findIntercept(const Engagement& e, double before, SearchProof* proof)
     SearchProof& seen = proof ? *proof : ignored;
     seen.dip.seen = false;
     seen.count = 0;
-    // Kept only where the search ends with none, by the rules below.
-    seen.none.kept = true;
+    // Kept only where a search to maxFlightTime samples the excess and ends
+    // with none, by the rules below.
+    seen.none.kept = false;
     seen.none.count = 0;
     SamplePolicy policy{.e = e};
     const ReachWindow window = reachWindow(e, 0);
-    seen.none.kept = false;
     if (!window.possible || !(window.opens < before))
         return policy.found;
     seen.none.kept = before == maxFlightTime;
@@ -166,9 +166,10 @@ Intercept findIntercept(const Engagement& e, double before, SearchProof* proof)
         }
         // A dip between the samples that the step passed over: look at its
         // lowest point, and again into the lower side, a few times.
-        keep(seen, e, s.sample);
+        const Vector3 target = targetOverGroundAt(e, s.sample.time);
+        keep(seen, s.sample, target);
         if (proof)
-            keepMargin(seen.none, e, s.sample, previous, launchPerMove(policy.sensitivity));
+            keepMargin(seen.none, s.sample, target, previous, launchPerMove(policy.sensitivity));
         if (previous.flown) {
             const Low low = lowestBetween(previous, s.sample);
             if (low.curvature > 0 && (!seen.dip.seen || low.excess < seen.dip.excess))

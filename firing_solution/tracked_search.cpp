@@ -6,8 +6,8 @@
 
 #include <algorithm>
 #include <array>
-#include <tuple>
 #include <cmath>
+#include <tuple>
 
 namespace {
 
@@ -33,6 +33,13 @@ constexpr double carriedBack = 0.1;
 // it, s (both are found within a millimetre of the target, a few
 // microseconds of flight apart).
 constexpr double earlierBy = 1e-3;
+
+// How much the shooter's velocity through the air has changed since the
+// last search was asked, m/s: it moves the launch one for one.
+double shooterVelocityChange(const Engagement& e, const AimHistory& h)
+{
+    return length(shooterVelocityInAir(e) - h.checkedShooterVelocity);
+}
 
 // Whether the watched dip still stands above 0 high enough that no
 // intercept has opened in it: one sample at its lowest point, which then
@@ -63,7 +70,7 @@ bool pathStands(const Engagement& e, const AimHistory& h, Vector3 shooter, doubl
     const double perMove = launchPerMove(h.sensitivity);
     const double since = time - h.checkedAt;
     const Vector3 shooterMoved = shooter - h.checkedShooter;
-    const double byShooter = length(shooterVelocityInAir(e) - h.checkedShooterVelocity);
+    const double byShooter = shooterVelocityChange(e, h);
     for (int i = 0; i < h.proof.count; ++i) {
         const Seen& s = h.proof.seen[i];
         const double t = s.time - since; // the same moment of the target's
@@ -88,7 +95,7 @@ bool noneStands(const Engagement& e, const AimHistory& h, double time)
     const NoneProof& none = h.proof.none;
     if (!none.kept || !(std::fabs(time - h.checkedAt) < recheckInterval))
         return false;
-    const double byShooter = length(shooterVelocityInAir(e) - h.checkedShooterVelocity);
+    const double byShooter = shooterVelocityChange(e, h);
     std::array<double, std::tuple_size_v<decltype(none.seen)>> moves{};
     for (int i = 0; i < none.count; ++i) {
         const Margin& m = none.seen[i];
