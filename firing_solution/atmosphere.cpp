@@ -21,7 +21,7 @@ constexpr std::array<Layer, 3> layers{{
 
 const Layer& layerAt(double height)
 {
-    return height < layers[1].base ? layers[0] : height < layers[2].base ? layers[1] : layers[2];
+    return layers[layerOf(height)];
 }
 
 // The standard day's temperature and pressure at a height.

@@ -12,6 +12,12 @@
 // Where the layers meet, m: the density's rate with height has a kink there.
 constexpr double layerBoundaries[] = {11000.0, 20000.0};
 
+// The layer a height is in: 0 below 11 km, 1 up to 20 km, 2 above.
+inline int layerOf(double height)
+{
+    return height < layerBoundaries[0] ? 0 : height < layerBoundaries[1] ? 1 : 2;
+}
+
 // The shooter's air: its altitude above sea level, m, and the day's
 // temperature offset from the standard day, K.
 struct Air {

@@ -68,7 +68,7 @@ struct ConstantLaw {
     static constexpr bool crossing = false, cut = false;
     DragRate at(double, double, double speed) const { return {k * speed, k, 0.0, 0, 0, 0}; }
     void start(double) {}
-    void beginStep(double, double) {}
+    void beginStep(double, const Point&, double) {}
     double step(const DragRate& drag, double speed, const Point&, double steps) const
     {
         return stepFor(drag.rate, speed, steps);
@@ -119,11 +119,21 @@ struct RoundLaw {
     {
         return law.air.altitude + height + law.verticalWind * time;
     }
-    void beginStep(double time, double height) { stepAir = airAround(heightAt(time, height), law.air.temperatureOffset); }
+    // The air about a step's start: the last read's, where the step keeps
+    // within largestStepClimb of its height (the round cannot climb or fall
+    // faster than its rate of climb and gravity's g h take it), in the same
+    // layer of the atmosphere; otherwise read there.
+    void beginStep(double time, const Point& round, double h)
+    {
+        const double height = heightAt(time, round.position[1]);
+        const double reach = std::fabs(height - stepAir.height) + (std::fabs(climb(round)) + 0.5 * gravity * h) * h;
+        if (!(reach <= largestStepClimb) || layerOf(height) != layerOf(stepAir.height))
+            stepAir = airAround(height, law.air.temperatureOffset);
+    }
     // At the muzzle, launched at `speed`.
     void start(double speed)
     {
-        beginStep(0.0, 0.0);
+        stepAir = airAround(heightAt(0.0, 0.0), law.air.temperatureOffset);
         segmentAt(speed * stepAir.air.slowness);
     }
     // The segment that holds `mach`, walked to from the last.
@@ -302,7 +312,7 @@ struct Step {
 template <std::size_t N, typename Law>
 [[gnu::always_inline]] inline Step<N> dormandPrinceStep(Law& law, double t, const Points<N>& s, double h)
 {
-    law.beginStep(t, s[0].position[1]);
+    law.beginStep(t, s[0], h);
     const Points<N> d1 = rates(law, t, s);
     const Points<N> d2 = rates(law, t + h * c2, advanced(s, h, a2, d1));
     const Points<N> d3 = rates(law, t + h * c3, advanced(s, h, a3, d1, d2));
@@ -324,7 +334,7 @@ constexpr std::array<double, 1> half{0.5}, whole{1.0};
 template <std::size_t N, typename Law>
 [[gnu::always_inline]] inline Step<N> midpointStep(Law& law, double t, const Points<N>& s, double h)
 {
-    law.beginStep(t, s[0].position[1]);
+    law.beginStep(t, s[0], h);
     const Points<N> d1 = rates(law, t, s);
     const Points<N> d2 = rates(law, t + 0.5 * h, advanced(s, h, half, d1));
     const Points<N> end = advanced(s, h, whole, d2);
