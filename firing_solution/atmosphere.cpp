@@ -114,6 +114,13 @@ bool describesAir(Air air)
            air.altitude <= highestAltitude && std::fabs(air.temperatureOffset) <= largestTemperatureOffset;
 }
 
+double slownessAt(double height, double temperatureOffset)
+{
+    const Layer& l = layerAt(height);
+    const double temperature = l.temperature + l.lapse * (height - l.base) + temperatureOffset;
+    return 1.0 / std::sqrt(heatRatio * gasConstant * temperature);
+}
+
 AirAround airAround(double height, double temperatureOffset)
 {
     const double at = (height - firstPoint) / pointSpacing;

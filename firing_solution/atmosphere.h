@@ -36,6 +36,9 @@ struct AirPoint {
     double density, densityRate, slowness, slownessRate;
 };
 
+// The slowness 1/a at a height, from its temperature alone (s/m).
+double slownessAt(double height, double temperatureOffset);
+
 // The air about a height to third order, for the heights one step of a
 // flight covers (200 m at most: the density within about 4e-8 of itself,
 // as its scale height is 6 to 8 km): the air at the height and the second

@@ -19,6 +19,7 @@ DragTable tableOf(const Row (&rows)[N])
         t.mach[i] = rows[i].mach;
         t.cd[i] = rows[i].cd;
     }
+    withProducts(t);
     return t;
 }
 
@@ -34,7 +35,44 @@ constexpr Row g7Rows[] = {
 const DragTable g1 = tableOf(g1Rows);
 const DragTable g7 = tableOf(g7Rows);
 
+// The least of (base + slope M) M over [from, to]: at an end, or at the
+// parabola's vertex between them.
+double leastProductOn(double base, double slope, double from, double to)
+{
+    double least = std::min((base + slope * from) * from, (base + slope * to) * to);
+    if (slope > 0) {
+        const double vertex = -base / (2 * slope);
+        if (vertex > from && vertex < to)
+            least = std::min(least, (base + slope * vertex) * vertex);
+    }
+    return least;
+}
+
 } // namespace
+
+void withProducts(DragTable& t)
+{
+    const int lastRow = t.rows - 1;
+    // Beyond the last row Cd is held, and Cd M grows.
+    t.leastProduct[lastRow] = t.cd[lastRow] * t.mach[lastRow];
+    for (int i = lastRow - 1; i >= 0; --i) {
+        const double slope = (t.cd[i + 1] - t.cd[i]) / (t.mach[i + 1] - t.mach[i]);
+        const double base = t.cd[i] - slope * t.mach[i];
+        t.leastProduct[i] = std::min(leastProductOn(base, slope, t.mach[i], t.mach[i + 1]), t.leastProduct[i + 1]);
+    }
+}
+
+double leastProductFrom(const DragTable& t, double mach, int& start)
+{
+    const DragSegment s = segmentOf(t, mach, start);
+    start = s.row;
+    const int lastRow = t.rows - 1;
+    if (s.row == lastRow)
+        return t.cd[lastRow] * mach;
+    // Before the first row Cd is held there: Cd M grows up to it.
+    const double end = t.mach[s.row + 1];
+    return std::min(leastProductOn(s.base, s.slope, mach, end), t.leastProduct[s.row + 1]);
+}
 
 const DragTable* standardTable(std::string_view name)
 {

@@ -11,6 +11,8 @@ constexpr int fewestTableRows = 2, mostTableRows = 256;
 struct DragTable {
     int rows;
     std::array<double, mostTableRows> mach, cd;
+    // From each row's Mach number on, the least of Cd(M) M (withProducts).
+    std::array<double, mostTableRows> leastProduct;
 };
 
 // The standard table of that name ("G1" or "G7"), or null.
@@ -19,6 +21,13 @@ const DragTable* standardTable(std::string_view name);
 // Rows enough, Mach numbers from 0 up and strictly increasing, drag
 // coefficients of 0 or more, all finite.
 bool describesTable(const DragTable& t);
+
+// The table with its leastProduct filled in, from its rows.
+void withProducts(DragTable& t);
+// The least of Cd(M') M' over M' >= `mach` (Cd M is the drag's rate
+// through the air, c rho Cd(M) s, times the slowness over c rho); the walk
+// to its segment starts at row `start` and ends there.
+double leastProductFrom(const DragTable& t, double mach, int& start);
 
 // The smallest coefficient the table gives anywhere.
 double leastCoefficient(const DragTable& t);

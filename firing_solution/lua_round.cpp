@@ -39,7 +39,10 @@ bool readRows(lua_State* L, DragTable& t)
         t.cd[i] = row ? numberAt(L, 2) : NAN;
         lua_pop(L, 1);
     }
-    return describesTable(t);
+    if (!describesTable(t))
+        return false;
+    withProducts(t);
+    return true;
 }
 
 // The drag field: a standard table's name, or the round's own rows.

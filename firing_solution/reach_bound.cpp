@@ -1,6 +1,7 @@
 #include "reach_bound.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 namespace {
@@ -143,6 +144,113 @@ bool provedOutOfReach(const Engagement& e, double from)
     return reached.toward == Toward::never;
 }
 
+// A named round's drag changes with its Mach number and the air's
+// density, and the falling bound does not hold for it; but across the
+// vertical drag alone slows it. Its velocity across, u, changes at -D u,
+// D = c rho Cd(M) s the drag's rate at its speed through the air s >= |u|.
+// Up to a time T the round is no higher than drag-free with the air's rise
+// (and its highest climb), and no lower than the muzzle's bound reaches
+// with the air's fall: over a slice of the flight's time, D is at least
+// its least at the slice's end's thinnest air and at speeds of |u| or more
+// (leastDragRateFrom), and at least c rho min(Cd) |u| anywhere. Taken over
+// cells of time slice and band of |u| (at the band's lower edge), |u| falls
+// at least as u0 exp(-D t) in each cell, its distance u0 (1 - exp(-D t)) / D;
+// in the last band, below any edge, as u0 / (1 + K u0 t), its distance
+// ln(1 + K u0 t) / K. A target farther than that across the vertical from
+// the muzzle cannot be met.
+// The slices and bands are fine enough that the bound proves most targets
+// a named round cannot reach (at 0.5 s slices and bands of 15 %, half the
+// benchmark's took the search's flights to 30 s).
+constexpr std::array<double, 24> sliceEnds{0.25, 0.5, 0.75, 1, 1.25, 1.5, 1.75, 2,  2.5, 3,  3.5, 4,
+                                           4.5,  5,   6,    7, 8,    9.5, 11,   13, 15,  18, 22,  maxFlightTime};
+constexpr int speedBands = 30;
+constexpr double bandRatio = 0.92; // a band's lower edge over its upper
+
+struct Cell {
+    double from, distance, speed; // where the cell starts: t, the bound's distance and |u| then
+    double rate;                  // D, 1/s; or, in the last band, K, 1/m
+};
+struct AcrossBound {
+    int count;
+    std::array<Cell, sliceEnds.size() + speedBands + 1> cells;
+    int lastBand; // the first cell of the last band
+};
+
+// A cell's distance and |u| a time `since` into it.
+Bound acrossIn(const Cell& c, bool lastBand, double since)
+{
+    if (!(c.rate > 0))
+        return {c.distance + c.speed * since, c.speed};
+    if (lastBand) {
+        const double grown = c.rate * c.speed * since;
+        return {c.distance + std::log1p(grown) / c.rate, c.speed / (1.0 + grown)};
+    }
+    const double fall = std::expm1(-c.rate * since);
+    return {c.distance - c.speed * fall / c.rate, c.speed * (1.0 + fall)};
+}
+
+AcrossBound acrossBound(const DragLaw& law, double S)
+{
+    const double rise = std::max(law.verticalWind, 0.0), fall = std::min(law.verticalWind, 0.0);
+    AcrossBound b{};
+    b.lastBand = static_cast<int>(b.cells.size());
+    double t = 0, distance = 0, speed = S, low = S * bandRatio;
+    int band = 0, row = law.table->rows - 1;
+    for (const double end : sliceEnds) {
+        const double climb = end < S / gravity ? S * end - 0.5 * gravity * end * end : 0.5 * S * S / gravity;
+        const DragFloor floor = dragFloor(law, law.air.altitude - bound(law.leastK, S, end).distance + fall * end,
+                                          law.air.altitude + climb + rise * end);
+        while (t < end) {
+            const bool last = band == speedBands;
+            const double rate =
+                last ? floor.constantDensity * leastCoefficient(*law.table) : leastDragRateFrom(law, floor, low, row);
+            if (last && b.lastBand > b.count)
+                b.lastBand = b.count;
+            b.cells[b.count++] = {t, distance, speed, rate};
+            const double toLow = !last && rate > 0 ? std::log(speed / low) / rate : INFINITY;
+            if (t + toLow < end) {
+                distance = distance + (speed - low) / rate;
+                t = t + toLow;
+                speed = low;
+                low = low * bandRatio;
+                ++band;
+            } else {
+                const Bound then = acrossIn(b.cells[b.count - 1], last, end - t);
+                distance = then.distance;
+                speed = then.speed;
+                t = end;
+            }
+        }
+    }
+    return b;
+}
+
+Bound acrossAt(const AcrossBound& b, double t)
+{
+    int i = b.count - 1;
+    while (i > 0 && b.cells[i].from > t)
+        --i;
+    return acrossIn(b.cells[i], i >= b.lastBand, t - b.cells[i].from);
+}
+
+// Whether the bound across the vertical proves that no intercept of a
+// named round exists from `from` to maxFlightTime.
+bool provedBeyondAcross(const Engagement& e, double from, double S)
+{
+    const AcrossBound b = acrossBound(e.drag, S);
+    const Reached reached = stepTowardBound(from, largestTargetAcceleration(e), [&](double t) {
+        const TargetPoint target = targetPointAt(e, t);
+        const Vector3 across{target.position.v1, 0, target.position.v3};
+        const double apart = length(across);
+        const Bound bound = acrossAt(b, t);
+        return Gap{.distance = apart,
+                   .gap = apart - bound.distance,
+                   .closing = bound.speed - dot(across, target.velocity) / apart,
+                   .known = std::isfinite(apart)};
+    });
+    return reached.toward == Toward::never;
+}
+
 } // namespace
 
 ReachWindow reachWindow(const Engagement& e, double from)
@@ -175,7 +283,7 @@ ReachWindow reachWindow(const Engagement& e, double from)
     // may still prove that the target stays out of reach for good; it moves
     // the opening no later, so that where an intercept exists the search
     // starts as the bound from the muzzle has it start.
-    if (provedOutOfReach(e, reached.time))
+    if (e.drag.table ? provedBeyondAcross(e, reached.time, S) : provedOutOfReach(e, reached.time))
         return {false, 0, 0};
     return {true, reached.time, reached.beyondUntil};
 }

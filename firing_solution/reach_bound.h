@@ -19,6 +19,14 @@
 //   U0 from the start where U0 < 2 vt).
 // A target that is farther than R(t) from the muzzle, or farther than F(t)
 // from that falling point, cannot be met at t.
+//
+// The falling bound holds for one k only: under a drag that varies above a
+// least, U can grow. For a named round a third bound takes its place:
+// across the vertical drag alone slows the round, and at no less than the
+// least drag its speed, heights and Mach numbers allow by then, so that
+// its distance across the vertical from the muzzle is at most X(t), the
+// integral of that speed's bound (reach_bound.cpp). A target farther than
+// X(t) across the vertical cannot be met at t.
 #pragma once
 
 #include "engagement.h"

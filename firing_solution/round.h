@@ -31,6 +31,7 @@ struct DragLaw {
     double constant; // i pi d^2 / (8 m), m^2/kg
     Air air;
     double verticalWind; // the air's, m/s: the round's height over the shooter is its height in the air's axes plus this times the flight time
+    double top;          // a named round's: the highest above sea level a flight can climb, m
 };
 
 DragLaw constantDrag(double k);
@@ -38,6 +39,23 @@ DragLaw constantDrag(double k);
 // A named round's drag coefficient k (1/m) in its shooter's air at a speed
 // through the air.
 double dragCoefficientAt(const DragLaw& law, double speed);
+
+// What holds a named round's drag up over a part of its flights, at
+// heights from `lowest` to `highest` (m above sea level; no higher than
+// its highest climb): the thinnest air's density (the density falls with
+// height), with the round's constant; the least and most slowness 1/a of
+// the air between.
+struct DragFloor {
+    double constantDensity;             // 1/m
+    double leastSlowness, mostSlowness; // s/m
+};
+DragFloor dragFloor(const DragLaw& law, double lowest, double highest);
+// The least drag rate D = c rho Cd(M) s (1/s) such a flight meets at
+// speeds through the air of `slowest` (m/s) or more: with M = s / a,
+// D = c rho Cd(M) M / (1/a), at least c rho min(Cd M over M from the
+// least slowness's on) over the most slowness.
+// `row` is where the table's walk starts and ends (leastProductFrom).
+double leastDragRateFrom(const DragLaw& law, const DragFloor& f, double slowest, int& row);
 
 // A named round in `air`, launched at up to `launchSpeed` through the air
 // (m/s), its muzzle speed `muzzleSpeed`, in air that rises at
