@@ -137,7 +137,8 @@ Intercept findIntercept(const Engagement& e, double before, SearchProof* proof)
     seen.none.kept = false;
     seen.none.count = 0;
     SamplePolicy policy{.e = e};
-    const ReachWindow window = reachWindow(e, 0);
+    const AcrossBound across = acrossBoundOf(e);
+    const ReachWindow window = reachWindow(e, 0, across);
     if (!window.possible || !(window.opens < before))
         return policy.found;
     seen.none.kept = before == maxFlightTime;
@@ -198,7 +199,7 @@ Intercept findIntercept(const Engagement& e, double before, SearchProof* proof)
         // While the excess rises, the bound may prove that the target stays
         // out of reach for a while, or for good.
         if (now.rate >= 0) {
-            const ReachWindow later = reachWindow(e, now.time);
+            const ReachWindow later = reachWindow(e, now.time, across);
             if (!later.possible || !(later.opens < before)) {
                 ended = true;
                 break;

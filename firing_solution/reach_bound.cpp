@@ -166,18 +166,10 @@ constexpr std::array<double, 24> sliceEnds{0.25, 0.5, 0.75, 1, 1.25, 1.5, 1.75, 
 constexpr int speedBands = 30;
 constexpr double bandRatio = 0.92; // a band's lower edge over its upper
 
-struct Cell {
-    double from, distance, speed; // where the cell starts: t, the bound's distance and |u| then
-    double rate;                  // D, 1/s; or, in the last band, K, 1/m
-};
-struct AcrossBound {
-    int count;
-    std::array<Cell, sliceEnds.size() + speedBands + 1> cells;
-    int lastBand; // the first cell of the last band
-};
+static_assert(sliceEnds.size() + speedBands + 1 <= acrossCells);
 
 // A cell's distance and |u| a time `since` into it.
-Bound acrossIn(const Cell& c, bool lastBand, double since)
+Bound acrossIn(const AcrossCell& c, bool lastBand, double since)
 {
     if (!(c.rate > 0))
         return {c.distance + c.speed * since, c.speed};
@@ -192,8 +184,9 @@ Bound acrossIn(const Cell& c, bool lastBand, double since)
 AcrossBound acrossBound(const DragLaw& law, double S)
 {
     const double rise = std::max(law.verticalWind, 0.0), fall = std::min(law.verticalWind, 0.0);
-    AcrossBound b{};
-    b.lastBand = static_cast<int>(b.cells.size());
+    AcrossBound b;
+    b.count = 0;
+    b.lastBand = acrossCells;
     double t = 0, distance = 0, speed = S, low = S * bandRatio;
     int band = 0, row = law.table->rows - 1;
     for (const double end : sliceEnds) {
@@ -235,9 +228,8 @@ Bound acrossAt(const AcrossBound& b, double t)
 
 // From `from`, the steps toward the bound across the vertical of a named
 // round.
-Reached towardAcross(const Engagement& e, double from, double S)
+Reached towardAcross(const Engagement& e, double from, const AcrossBound& b)
 {
-    const AcrossBound b = acrossBound(e.drag, S);
     return stepTowardBound(from, largestTargetAcceleration(e), [&](double t) {
         const TargetPoint target = targetPointAt(e, t);
         const Vector3 across{target.position.v1, 0, target.position.v3};
@@ -252,7 +244,18 @@ Reached towardAcross(const Engagement& e, double from, double S)
 
 } // namespace
 
-ReachWindow reachWindow(const Engagement& e, double from)
+AcrossBound acrossBoundOf(const Engagement& e)
+{
+    if (!e.drag.table) {
+        AcrossBound none;
+        none.count = 0;
+        none.lastBand = acrossCells;
+        return none;
+    }
+    return acrossBound(e.drag, e.muzzleSpeed + length(shooterVelocityInAir(e)));
+}
+
+ReachWindow reachWindow(const Engagement& e, double from, const AcrossBound& across)
 {
     // The least drag the flight can meet: the speed falls at least as fast.
     const double k = e.drag.leastK;
@@ -291,10 +294,10 @@ ReachWindow reachWindow(const Engagement& e, double from)
     // moves the opening to where the target comes within it: before that,
     // one bound or the other held the target beyond. (Its flights to 10 s
     // on the benchmark grid are searched in half the time at the worst.)
-    const Reached across = towardAcross(e, reached.time, S);
-    if (across.toward == Toward::never)
+    const Reached inside = towardAcross(e, reached.time, across);
+    if (inside.toward == Toward::never)
         return {false, 0, 0};
-    if (across.toward == Toward::unknown)
+    if (inside.toward == Toward::unknown)
         return {true, reached.time, reached.beyondUntil};
-    return {true, across.time, across.beyondUntil};
+    return {true, inside.time, inside.beyondUntil};
 }

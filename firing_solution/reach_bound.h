@@ -31,6 +31,8 @@
 
 #include "engagement.h"
 
+#include <array>
+
 // The first flight time from `from` on at which the target may be within
 // reach: from `from` to it no intercept exists. `possible` is false where
 // the bound proves that none exists up to maxFlightTime. Where the bound is
@@ -44,4 +46,20 @@ struct ReachWindow {
     double provedUntil; // s, at most opens
 };
 
-ReachWindow reachWindow(const Engagement& e, double from);
+// A named round's bound across the vertical, worked out once for an
+// engagement: cells of the flight's time, each with the bound's distance
+// and speed across where it starts and the rate it slows at. None (count
+// 0) for a number.
+struct AcrossCell {
+    double from, distance, speed; // s, m, m/s
+    double rate;                  // 1/s; in the last band (below the others), 1/m
+};
+constexpr int acrossCells = 55;
+struct AcrossBound {
+    int count;
+    int lastBand; // the first cell of the last band
+    std::array<AcrossCell, acrossCells> cells;
+};
+AcrossBound acrossBoundOf(const Engagement& e);
+
+ReachWindow reachWindow(const Engagement& e, double from, const AcrossBound& across);

@@ -103,7 +103,8 @@ bool noneStands(const Engagement& e, const AimHistory& h, double time)
         if (!(moves[i] < dipFall * m.margin))
             return false;
     }
-    const ReachWindow head = reachWindow(e, 0);
+    const AcrossBound across = acrossBoundOf(e);
+    const ReachWindow head = reachWindow(e, 0, across);
     if (!head.possible)
         return true;
     const Margin& first = none.seen[0];
@@ -114,7 +115,7 @@ bool noneStands(const Engagement& e, const AimHistory& h, double time)
     const Margin& last = none.seen[none.count - 1];
     if (!(last.time < maxFlightTime))
         return true;
-    const ReachWindow tail = reachWindow(e, last.time);
+    const ReachWindow tail = reachWindow(e, last.time, across);
     return !tail.possible || !(tail.opens < maxFlightTime);
 }
 
