@@ -419,3 +419,54 @@ TEST_F(RoundTest, MeetsTurningTargetsSolvedOrTrackedAndProvesNone)
         EXPECT_FALSE(earliestTrueSolution(gun, far)) << far.position.x1;
     }
 }
+
+// Targets circling in a level turn, met where the turn brings them
+// nearest the shooter after a while moving away: the reach bounds' steps
+// must allow for the turn's acceleration (on a straight line the distance
+// would only grow), or they prove such a target out of reach. Built
+// backwards: the round flown from a known launch, and the circle through
+// where it is then, the target at its nearest point.
+TEST_F(RoundTest, MeetsCirclingTargetsWhereTheTurnBringsThemBackInReach)
+{
+    ASSERT_EQ(result("FiringSolution.setRound('20 mm', {mass = 0.102, calibre = 0.020, drag = 'G7'})"), "true");
+    ASSERT_EQ(result("FiringSolution.setAir(0)"), "true");
+    const NamedRound named{0.102, 0.020, 1, standardDragFunction("G7"), 0, 0};
+    struct Law {
+        const char* name; // the round's, or null for k
+        double k, v0;
+    };
+    const double speed = 400, load = 9 * standardGravity; // a circle of 1.8 km, once in 28.5 s
+    int met = 0;
+    for (const Law& law : {Law{"20 mm", 0, 1030}, Law{nullptr, 0.0003, 1030}}) {
+        const Ballistics b{law.k, standardGravity, referenceStepSeconds, {0, 0, 0}, law.name ? &named : nullptr};
+        for (const double known : {18.0, 20.0, 22.0, 24.0, 26.0, 28.0}) {
+            for (const double elevation : {0.15, 0.3}) {
+                const Vec3 barrel{std::cos(elevation), std::sin(elevation), 0};
+                const Vec3 at = fly(b, law.v0 * barrel, known).back().position;
+                // Nearest the shooter at `known`: the circle's centre beyond
+                // it, the velocity across.
+                const Vec3 out{1, 0, 0}, across{0, 0, 1};
+                const double radius = speed * speed / load, rate = speed / radius;
+                const Vec3 centre = at + radius * out;
+                const double phase = rate * known; // the turn flown since firing
+                const Vec3 start = centre - radius * (std::cos(phase) * out - std::sin(phase) * across);
+                const Vec3 velocity = -speed * (std::sin(phase) * out + std::cos(phase) * across);
+                const Vec3 toCentre = (1.0 / radius) * (centre - start);
+                const Target target{start, velocity, load * toCentre};
+                ASSERT_LT(norm(targetAt(target, known).position - at), 0.01);
+                std::vector<double> args{start.x1, start.x2, start.x3, velocity.x1, velocity.x2, velocity.x3, 0, 0, 0,
+                                         law.k, law.v0, 0, 0, 0, target.acceleration.x1, target.acceleration.x2,
+                                         target.acceleration.x3};
+                const Solution s = law.name ? solve("solve", args, {law.name, 10}) : solve("solve", args);
+                const std::string where = std::string(law.name ? law.name : "k") + ", flight " + std::to_string(known) +
+                                          ", elevation " + std::to_string(elevation);
+                ASSERT_TRUE(s.found) << where << ": " << s.reason;
+                const Vec3 round_ = fly(b, law.v0 * aimDirection({s.azimuth, s.elevation}), s.flightTime).back().position;
+                EXPECT_LT(norm(round_ - targetAt(target, s.flightTime).position), hitTolerance) << where;
+                EXPECT_LE(s.flightTime, known + timeTolerance) << where;
+                ++met;
+            }
+        }
+    }
+    EXPECT_EQ(met, 24);
+}
