@@ -65,7 +65,7 @@ double stepFor(double dragRate, double speed, double steps)
 struct ConstantLaw {
     static constexpr bool byHeight = false;
     double k;
-    static constexpr bool crossing = false, cut = false;
+    static constexpr bool crossing = false, cut = false, brief = false;
     DragRate at(double, double, double speed) const { return {k * speed, k, 0.0, 0, 0, 0}; }
     void start(double) {}
     void beginStep(double, const Point&, double) {}
@@ -81,8 +81,14 @@ struct ConstantLaw {
 // put the round 5 mm off).
 constexpr double largestStepClimb = 200.0;
 // A step this much shorter than the step rules allow is taken by the
-// midpoint rule (midpointStep).
+// midpoint rule (midpointStep); one shorter than briefStep of it, by the
+// classical Runge-Kutta formula (rungeKuttaStep): at 0.3 the flights were
+// as near the reference as with six stages a step, at 0.5 their median
+// miss rose from 0.003 to 0.023 mm and the benchmark's named solves and
+// aims took 3 to 8 % less time, at 1 the worst of 4,800 shots built
+// backwards rose from 1.2 to 3.3 mm.
 constexpr double shortStep = 0.05;
+constexpr double briefStep = 0.5;
 // How far past a layer of the atmosphere a step that reaches it ends, m.
 constexpr double layerOvershoot = 0.01;
 // How far past a table's row a step that reaches it ends: this part of
@@ -101,9 +107,14 @@ constexpr double kinkOvershoot = 3e-3, kinkOvershootMach = 1e-9;
 // it, comes to the segment's end, a hair past it; a step that falls short
 // of it is followed by a short one over it. So too at a layer of the
 // atmosphere. Each step reads the air once, about where it starts.
-// Measured against the reference at 0.1 to 0.2 ms: 300 random flights of
-// G1 and G7 rounds at 0 to 15 km to 10 s within 0.12 mm, 100 of 10 to
-// 30 s within 0.17 mm, 400 on a made-up table of wide rows within 1.2 mm.
+// A step that a kink cuts to under half the step rules' length is taken
+// by the classical Runge-Kutta formula (rungeKuttaStep), in four stages.
+// Measured against the reference at 0.1 ms (rounds of 50 to 350 g and
+// 12.7 to 33 mm at 600 to 1200 m/s, fired at -30 to 60 degrees): 300
+// random flights of G1 and G7 rounds at 0 to 15 km to 10 s within
+// 0.26 mm (median 0.023 mm; 0.003 mm with every step of six stages), 100
+// of 10 to 30 s within 0.43 mm, 400 on a made-up table of wide rows within
+// 0.53 mm.
 struct RoundLaw {
     static constexpr bool byHeight = true;
     const DragLaw& law;
@@ -114,6 +125,7 @@ struct RoundLaw {
     double lastHeight;  // above sea level, m
     bool crossing;      // the next step is a short one over a row
     bool cut;           // the next step ends at a kink
+    bool brief;         // the next step is cut to under briefStep of the step rules' length
 
     double heightAt(double time, double height) const
     {
@@ -223,6 +235,7 @@ double RoundLaw::stepBeforeKink(double h, const Point& round, double speed)
     }
     crossing = h < shortStep * full;
     cut = h < full;
+    brief = h < briefStep * full;
     return h;
 }
 
@@ -342,6 +355,26 @@ template <std::size_t N, typename Law>
     return {end, endSpeed, rates(law, t + h, end, endSpeed).drag};
 }
 
+// The classical Runge-Kutta formula, of the fourth order: for a step that a
+// kink cuts to under briefStep of the step rules' length, whose error, of
+// the fifth order in its length, is then below a full step's of the
+// fifth-order pair, in four stages of its six. It reads the drag at its
+// end too, as the next step's length needs it.
+constexpr std::array<double, 4> rungeKuttaWeights{1.0 / 6, 1.0 / 3, 1.0 / 3, 1.0 / 6};
+
+template <std::size_t N, typename Law>
+[[gnu::always_inline]] inline Step<N> rungeKuttaStep(Law& law, double t, const Points<N>& s, double h)
+{
+    law.beginStep(t, s[0], h);
+    const Points<N> d1 = rates(law, t, s);
+    const Points<N> d2 = rates(law, t + 0.5 * h, advanced(s, h, half, d1));
+    const Points<N> d3 = rates(law, t + 0.5 * h, advanced(s, h, half, d2));
+    const Points<N> d4 = rates(law, t + h, advanced(s, h, whole, d3));
+    const Points<N> end = advanced(s, h, rungeKuttaWeights, d1, d2, d3, d4);
+    const double endSpeed = speedOf(end[0]);
+    return {end, endSpeed, law.at(t + h, end[0].position[1], endSpeed)};
+}
+
 // The flight from `s` at time 0 to `time`; false when it takes too many
 // steps. Each step's length follows the speed the sixth stage of the step
 // before saw, which is known before that step ends, so that the length is
@@ -360,7 +393,9 @@ bool flyTo(Law law, Points<N>& s, double time, double steps)
             s = dormandPrinceStep(law, t, s, remaining).next;
             return true;
         }
-        const Step<N> step = law.crossing ? midpointStep(law, t, s, h) : dormandPrinceStep(law, t, s, h);
+        const Step<N> step = law.crossing ? midpointStep(law, t, s, h)
+                             : law.brief  ? rungeKuttaStep(law, t, s, h)
+                                          : dormandPrinceStep(law, t, s, h);
         s = step.next;
         t = t + h;
         h = law.step(step.endDrag, step.endSpeed, s[0], steps);
@@ -373,7 +408,7 @@ bool flyTo(Law law, Points<N>& s, double time, double steps)
 template <std::size_t N>
 [[gnu::noinline]] bool flyRoundTo(const DragLaw& drag, Points<N>& s, double time, double steps)
 {
-    return flyTo(RoundLaw{drag, {}, 0, 0.0, 0.0, {}, 0.0, false, false}, s, time, steps);
+    return flyTo(RoundLaw{drag, {}, 0, 0.0, 0.0, {}, 0.0, false, false, false}, s, time, steps);
 }
 
 // The flight by its law.
