@@ -106,15 +106,16 @@ constexpr double kinkOvershoot = 3e-3, kinkOvershootMach = 1e-9;
 // number, as its rate and the rate's change at the step's start foresee
 // it, comes to the segment's end, a hair past it; a step that falls short
 // of it is followed by a short one over it. So too at a layer of the
-// atmosphere. Each step reads the air once, about where it starts.
-// A step that a kink cuts to under half the step rules' length is taken
-// by the classical Runge-Kutta formula (rungeKuttaStep), in four stages.
-// Measured against the reference at 0.1 ms (rounds of 50 to 350 g and
-// 12.7 to 33 mm at 600 to 1200 m/s, fired at -30 to 60 degrees): 300
-// random flights of G1 and G7 rounds at 0 to 15 km to 10 s within
-// 0.26 mm (median 0.023 mm; 0.003 mm with every step of six stages), 100
-// of 10 to 30 s within 0.43 mm, 400 on a made-up table of wide rows within
-// 0.53 mm.
+// atmosphere. A step reads the air about where it starts, or keeps the
+// last reading where it stays near it (beginStep). A step that a kink
+// cuts to under half the step rules' length is taken by the classical
+// Runge-Kutta formula (rungeKuttaStep), in four stages. Measured against
+// the reference at 0.1 ms (tests/surveys/named_flights.sh: rounds of 50
+// to 350 g and 12.7 to 33 mm at 600 to 1200 m/s, fired at -30 to 60
+// degrees): 300 random flights of G1 and G7 rounds at 0 to 15 km to 10 s
+// within 0.26 mm (median 0.023 mm; 0.003 mm with every step of six
+// stages), 100 of 10 to 30 s within 0.43 mm, 400 on a made-up table of
+// wide rows within 0.53 mm.
 struct RoundLaw {
     static constexpr bool byHeight = true;
     const DragLaw& law;
