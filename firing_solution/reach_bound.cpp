@@ -159,8 +159,9 @@ bool provedOutOfReach(const Engagement& e, double from)
 // ln(1 + K u0 t) / K. A target farther than that across the vertical from
 // the muzzle cannot be met.
 // The slices and bands are fine enough that the bound proves most targets
-// a named round cannot reach (at 0.5 s slices and bands of 15 %, half the
-// benchmark's took the search's flights to 30 s).
+// a named round cannot reach (with 12 slices, half a second apart at first,
+// and bands of 15 %, half the benchmark's took the search's flights to
+// 30 s).
 constexpr std::array<double, 24> sliceEnds{0.25, 0.5, 0.75, 1, 1.25, 1.5, 1.75, 2,  2.5, 3,  3.5, 4,
                                            4.5,  5,   6,    7, 8,    9.5, 11,   13, 15,  18, 22,  maxFlightTime};
 constexpr int speedBands = 30;
@@ -234,10 +235,10 @@ Reached towardAcross(const Engagement& e, double from, const AcrossBound& b)
         const TargetPoint target = targetPointAt(e, t);
         const Vector3 across{target.position.v1, 0, target.position.v3};
         const double apart = length(across);
-        const Bound bound = acrossAt(b, t);
+        const Bound reach = acrossAt(b, t);
         return Gap{.distance = apart,
-                   .gap = apart - bound.distance,
-                   .closing = bound.speed - dot(across, target.velocity) / apart,
+                   .gap = apart - reach.distance,
+                   .closing = reach.speed - dot(across, target.velocity) / apart,
                    .known = std::isfinite(apart)};
     });
 }
