@@ -190,6 +190,7 @@ AcrossBound acrossBound(const DragLaw& law, double S)
     b.lastBand = acrossCells;
     double t = 0, distance = 0, speed = S, low = S * bandRatio;
     int band = 0, row = law.table->rows - 1;
+    const double leastCd = leastCoefficient(*law.table);
     for (const double end : sliceEnds) {
         const double climb = end < S / gravity ? S * end - 0.5 * gravity * end * end : 0.5 * S * S / gravity;
         const DragFloor floor = dragFloor(law, law.air.altitude - bound(law.leastK, S, end).distance + fall * end,
@@ -197,7 +198,7 @@ AcrossBound acrossBound(const DragLaw& law, double S)
         while (t < end) {
             const bool last = band == speedBands;
             const double rate =
-                last ? floor.constantDensity * leastCoefficient(*law.table) : leastDragRateFrom(law, floor, low, row);
+                last ? floor.constantDensity * leastCd : leastDragRateFrom(law, floor, low, row);
             if (last && b.lastBand > b.count)
                 b.lastBand = b.count;
             b.cells[b.count++] = {t, distance, speed, rate};
