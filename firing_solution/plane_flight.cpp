@@ -338,29 +338,34 @@ template <std::size_t N, typename Law>
     return {advanced(s, h, b, d1, d3, d4, d5, d6.d), endSpeed, d6.drag};
 }
 
+// A short step's end, `end` at `time`, with the drag read there, as the
+// next step's length needs it.
+template <std::size_t N, typename Law>
+[[gnu::always_inline]] inline Step<N> endedAt(Law& law, double time, const Points<N>& end)
+{
+    const double endSpeed = speedOf(end[0]);
+    return {end, endSpeed, law.at(time, end[0].position[1], endSpeed)};
+}
+
 // The midpoint rule's weights.
 constexpr std::array<double, 1> half{0.5}, whole{1.0};
 
 // A step short enough that the midpoint rule's error, of the third order in
 // its length, is nothing beside a full step's: the short step over a row
-// that a full step fell just short of. It reads the drag at its end too,
-// as the next step's length needs it.
+// that a full step fell just short of.
 template <std::size_t N, typename Law>
 [[gnu::always_inline]] inline Step<N> midpointStep(Law& law, double t, const Points<N>& s, double h)
 {
     law.beginStep(t, s[0], h);
     const Points<N> d1 = rates(law, t, s);
     const Points<N> d2 = rates(law, t + 0.5 * h, advanced(s, h, half, d1));
-    const Points<N> end = advanced(s, h, whole, d2);
-    const double endSpeed = speedOf(end[0]);
-    return {end, endSpeed, rates(law, t + h, end, endSpeed).drag};
+    return endedAt(law, t + h, advanced(s, h, whole, d2));
 }
 
 // The classical Runge-Kutta formula, of the fourth order: for a step that a
 // kink cuts to under briefStep of the step rules' length, whose error, of
 // the fifth order in its length, is then below a full step's of the
-// fifth-order pair, in four stages of its six. It reads the drag at its
-// end too, as the next step's length needs it.
+// fifth-order pair, in four stages of its six.
 constexpr std::array<double, 4> rungeKuttaWeights{1.0 / 6, 1.0 / 3, 1.0 / 3, 1.0 / 6};
 
 template <std::size_t N, typename Law>
@@ -371,9 +376,7 @@ template <std::size_t N, typename Law>
     const Points<N> d2 = rates(law, t + 0.5 * h, advanced(s, h, half, d1));
     const Points<N> d3 = rates(law, t + 0.5 * h, advanced(s, h, half, d2));
     const Points<N> d4 = rates(law, t + h, advanced(s, h, whole, d3));
-    const Points<N> end = advanced(s, h, rungeKuttaWeights, d1, d2, d3, d4);
-    const double endSpeed = speedOf(end[0]);
-    return {end, endSpeed, law.at(t + h, end[0].position[1], endSpeed)};
+    return endedAt(law, t + h, advanced(s, h, rungeKuttaWeights, d1, d2, d3, d4));
 }
 
 // The flight from `s` at time 0 to `time`; false when it takes too many
