@@ -44,9 +44,11 @@ Bound bound(double k, double launchSpeed, double t)
     const double terminal = std::sqrt(gravity / k);
     const double tau = std::sqrt(gravity * k) * t;
     const double a = S / terminal;
-    // ln(cosh tau + a sinh tau) = tau + ln1p((1 - a)/2 (e^(-2 tau) - 1)).
-    const double distance = (tau + std::log1p(0.5 * (1.0 - a) * std::expm1(-2.0 * tau))) / k;
-    const double tanhTau = std::tanh(tau);
+    // ln(cosh tau + a sinh tau) = tau + ln1p((1 - a)/2 (e^(-2 tau) - 1)),
+    // and tanh tau = -(e^(-2 tau) - 1) / (2 + (e^(-2 tau) - 1)).
+    const double fall = std::expm1(-2.0 * tau);
+    const double distance = (tau + std::log1p(0.5 * (1.0 - a) * fall)) / k;
+    const double tanhTau = -fall / (2.0 + fall);
     return {distance, terminal * (a + tanhTau) / (1.0 + a * tanhTau)};
 }
 
@@ -263,8 +265,11 @@ ReachWindow reachWindow(const Engagement& e, double from, const AcrossBound& acr
     const double k = e.drag.leastK;
     const Vector3 shooter = shooterVelocityInAir(e);
     const double S = e.muzzleSpeed + length(shooter);
-    // The bound's speed at the longest flight, one end of its rate's range.
-    const double lastSpeed = bound(k, S, maxFlightTime).speed;
+    // The bound's speed s(t) moves monotonically toward the terminal speed
+    // sqrt(g/k): over [t, maxFlightTime] its largest is s(t) where it falls
+    // from the launch, s(maxFlightTime) where it rises.
+    const bool rises = !(k * S * S >= gravity);
+    const double lastSpeed = rises ? bound(k, S, maxFlightTime).speed : 0.0;
     const Reached reached = stepTowardBound(from, largestTargetAcceleration(e), [&](double t) {
         const TargetPoint target = targetPointAt(e, t);
         const Vector3 at = target.position;
