@@ -194,6 +194,38 @@ TEST_F(FiringSolutionTest, HitsTargetsAtTheEdgesOfTheEnvelope)
     }
 }
 
+// Straight down the reach bound is the round's own flight, so a target
+// that falls away below the gun at a little less than the round's speed
+// when they meet is within the bound only while the round, slowing, is
+// still faster than it: a few milliseconds. The window's steps close the
+// gap at the bound's speed; a speed read low (a bound that is not one)
+// steps over the moment and proves the target out of reach. Built
+// backwards: the round fired straight down meets the target at `time`,
+// the target then at 1 - `slower` of the round's speed.
+TEST_F(FiringSolutionTest, MeetsATargetWithinTheReachBoundOnlyForAMomentStraightDown)
+{
+    struct Fall {
+        double k, v0, time, slower;
+    };
+    const Fall falls[] = {{0.002, 500, 0.5, 1e-3}, {0.002, 500, 1, 1e-2},   {0.0008, 850, 1, 1e-3},
+                          {0.0008, 850, 2, 1e-3},  {0.0008, 850, 4, 1e-2}, {0.0003, 1030, 3, 1e-3}};
+    prepareR(0, 0, 0, 1);
+    for (std::size_t i = 0; i < std::size(falls); ++i) {
+        const Fall& f = falls[i];
+        const FlightState met = fly(Ballistics{f.k}, {0, -f.v0, 0}, f.time).back();
+        const Vec3 velocity = (1 - f.slower) * met.velocity;
+        const Case c{.target = met.position - f.time * velocity,
+                     .targetVelocity = velocity,
+                     .k = f.k,
+                     .v0 = f.v0,
+                     .quaternion = {0, 0, 0, 1},
+                     .knownTime = f.time};
+        const Solution s = solve(c.arguments());
+        ASSERT_TRUE(s.found) << "case " << i << ": " << s.reason;
+        expectHitNoLater(c, s, i);
+    }
+}
+
 // Receding faster than any round, beyond a heavy round's reach, and a
 // vacuum shot that would need more than 30 s of flight.
 TEST_F(FiringSolutionTest, TargetsThatCannotBeMetAreOutOfReach)
