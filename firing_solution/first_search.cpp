@@ -124,6 +124,19 @@ void keepMargin(NoneProof& none, const Sample& s, Vector3 target, const Sample& 
     none.seen[none.count++] = {s.time, margin, perMove, target};
 }
 
+// A sample whose launch did not settle (a far guess: a long lob from flat
+// fire, or a step the halvings could not shorten enough) has an excess of
+// no known sign: it is solved on from its own launch, at its time, a few
+// times.
+constexpr int settlingSolves = 4;
+
+Sampled settledAt(SamplePolicy& policy, Sampled s)
+{
+    for (int i = 0; i < settlingSolves && s.outcome == Outcome::sampled && !s.sample.settled && !policy.found.found; ++i)
+        s = policy.at(s.sample.time, s.sample.launch);
+    return s;
+}
+
 } // namespace
 
 Intercept findIntercept(const Engagement& e, double before, SearchProof* proof)
@@ -151,7 +164,7 @@ Intercept findIntercept(const Engagement& e, double before, SearchProof* proof)
         seen.none.kept = false;
         return policy.found;
     }
-    Sampled s = policy.first(opens, flatFireLaunch(e, opens));
+    Sampled s = settledAt(policy, policy.first(opens, flatFireLaunch(e, opens)));
     // Below 0 already at the opening, where the bound is tight: the
     // intercept is between the last time the bound held the target beyond
     // it and the opening.
@@ -246,6 +259,7 @@ Intercept findIntercept(const Engagement& e, double before, SearchProof* proof)
             next = previous.time + 0.5 * (next - previous.time);
             s = policy.at(next, predicted(previous, next));
         }
+        s = settledAt(policy, s);
     }
     seen.none.kept = seen.none.kept && ended && !policy.found.found && seen.none.count > 0;
     return policy.found;

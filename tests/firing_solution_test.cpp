@@ -602,6 +602,28 @@ TEST_F(FiringSolutionTest, FindsLongLobsWhereNewtonsStepsSwingWider)
     expectEachMet(cases, [&](const Case& c) { return solveInItsWind(c); });
 }
 
+// A long lob whose window opens late in the flight: its first sample,
+// solved from flat fire, had not settled after its flights (its excess of
+// no known sign, its launch pointing away from the target), the next
+// step's halvings ran out on samples of the other sign, and the search
+// read out of reach a target that aim, following the same estimate, met
+// at 28.7 s. Found by the survey of aim against solve (a rolling turn
+// tracked through noise, a heavy round at 600 m/s); judged at its flight
+// time by the reference.
+TEST_F(FiringSolutionTest, SettlesASampleBeforeTakingItsSign)
+{
+    prepareR(0, 0, 0, 1);
+    Case c{.target = {-3871.2277932468023, -802.92388208390093, -1183.5931322761739},
+           .targetVelocity = {-266.60236500102468, 51.526100595327179, 219.44172635062554},
+           .k = 0.002,
+           .v0 = 600,
+           .shooterVelocity = {-54.464310642548057, 18.952668881487412, -45.710692692413318},
+           .quaternion = {0, 0, 0, 1},
+           .knownTime = 28.7456};
+    c.targetAcceleration = {25.938247248050299, -25.525883675759136, 38.341726491130231};
+    expectEachMet({c}, [&](const Case& c) { return solve(c.arguments()); });
+}
+
 // After a near shot, a shot that misses is corrected through the last
 // flight's sensitivities (the chord method) only while such shots close
 // in: taken on as they came, they stalled 1.3 mm off this target, just
