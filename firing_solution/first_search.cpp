@@ -247,6 +247,11 @@ Intercept findIntercept(const Engagement& e, double before, SearchProof* proof)
             const double clear = fall > 0 ? now.excess / fall : INFINITY;
             next = std::min(next, now.time + std::max(turnFraction * 2 * pi / e.path.turnRate, clear));
         }
+        // Where the target stops (its speed falls to 0 and its acceleration
+        // ends), its path has a kink, and the cubic through two samples on
+        // either side of it may pass over a dip: a step ends there.
+        if (now.time < e.path.stops && e.path.stops < next)
+            next = e.path.stops;
         next = std::min(next, before);
         previous = now;
         s = policy.at(next, predicted(previous, next));

@@ -624,6 +624,28 @@ TEST_F(FiringSolutionTest, SettlesASampleBeforeTakingItsSign)
     expectEachMet({c}, [&](const Case& c) { return solve(c.arguments()); });
 }
 
+// A decelerating target stops at 11.5 s, and its path has a kink there
+// (its acceleration ends): Newton's step went from 8.9 s to 17.7 s, and
+// the cubic through those two samples, one on each side of the kink, held
+// the dip between them above 0, so the search passed the intercept at
+// 16.2 s and read out of reach a target aim, following the same estimate,
+// met. A step now ends where the target stops. Found by the survey of aim
+// against solve (a heavy round at 600 m/s, a target slowing at 18 m/s^2);
+// judged at its flight time by the reference.
+TEST_F(FiringSolutionTest, EndsAStepWhereTheTargetStops)
+{
+    prepareR(0, 0, 0, 1);
+    Case c{.target = {239.58036532337024, 124.42637984348181, 1160.4018758467669},
+           .targetVelocity = {-194.64912670316943, -23.186680780396895, -53.910757117654285},
+           .k = 0.002,
+           .v0 = 600,
+           .shooterVelocity = {129.37700980313917, 28.811954855365663, -113.43165913756548},
+           .quaternion = {0, 0, 0, 1},
+           .knownTime = 16.2117};
+    c.targetAcceleration = {16.931201974433638, 2.0168514601005745, 4.6893296292451945};
+    expectEachMet({c}, [&](const Case& c) { return solve(c.arguments()); });
+}
+
 // After a near shot, a shot that misses is corrected through the last
 // flight's sensitivities (the chord method) only while such shots close
 // in: taken on as they came, they stalled 1.3 mm off this target, just
