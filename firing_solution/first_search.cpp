@@ -137,6 +137,21 @@ Sampled settledAt(SamplePolicy& policy, Sampled s)
     return s;
 }
 
+// The search's first sample, at `time`, from flat fire. A long lob's may
+// not settle however long it is solved on: from flat fire, Newton's steps
+// follow the launches of ever faster, flatter flights that no longer
+// exist so late, the launch growing without end. It is then solved from
+// the launch a vacuum asks, whose arc is the lob's.
+Sampled firstSample(SamplePolicy& policy, double time)
+{
+    const Sampled s = settledAt(policy, policy.first(time, flatFireLaunch(policy.e, time)));
+    if (s.outcome != Outcome::sampled || s.sample.settled || policy.found.found)
+        return s;
+    const Vector3 lob = (1.0 / time) * targetAt(policy.e, time) + Vector3{0, 0.5 * gravity * time, 0};
+    const Sampled l = settledAt(policy, policy.first(time, lob));
+    return l.outcome == Outcome::sampled && l.sample.settled ? l : s;
+}
+
 } // namespace
 
 Intercept findIntercept(const Engagement& e, double before, SearchProof* proof)
@@ -164,7 +179,7 @@ Intercept findIntercept(const Engagement& e, double before, SearchProof* proof)
         seen.none.kept = false;
         return policy.found;
     }
-    Sampled s = settledAt(policy, policy.first(opens, flatFireLaunch(e, opens)));
+    Sampled s = firstSample(policy, opens);
     // Below 0 already at the opening, where the bound is tight: the
     // intercept is between the last time the bound held the target beyond
     // it and the opening.

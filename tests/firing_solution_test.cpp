@@ -624,6 +624,28 @@ TEST_F(FiringSolutionTest, SettlesASampleBeforeTakingItsSign)
     expectEachMet({c}, [&](const Case& c) { return solve(c.arguments()); });
 }
 
+// A heavy round's lob of 29.7 s, whose window opens at 28.7 s: from flat
+// fire Newton's steps followed ever faster, flatter flights that no longer
+// exist so late (the launch asked grew to 1e36 m/s), and the search read
+// out of reach a target aim met, following it from its last answer. The
+// first sample is then solved from the arc a vacuum asks. Found by the
+// survey of aim against solve (a reversing target tracked through noise;
+// 725 such frames in 2.9 million of the heavy round's before); judged at
+// its flight time by the reference.
+TEST_F(FiringSolutionTest, SolvesALongLobFromAVacuumsArc)
+{
+    prepareR(0, 0, 0, 1);
+    Case c{.target = {-204.64514427001205, 508.01748024935387, 1386.6423702728794},
+           .targetVelocity = {-221.75240710798832, 28.691078196682863, 174.5544423935321},
+           .k = 0.002,
+           .v0 = 600,
+           .shooterVelocity = {114.81975888126522, 2.6762611198594115, -112.29017971190166},
+           .quaternion = {0, 0, 0, 1},
+           .knownTime = 29.6611};
+    c.targetAcceleration = {-2.9606217342846985, -40.104765720678813, 1.4126521623381127};
+    expectEachMet({c}, [&](const Case& c) { return solve(c.arguments()); });
+}
+
 // A decelerating target stops at 11.5 s, and its path has a kink there
 // (its acceleration ends): Newton's step went from 8.9 s to 17.7 s, and
 // the cubic through those two samples, one on each side of the kink, held
