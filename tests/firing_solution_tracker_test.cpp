@@ -398,28 +398,44 @@ TEST_F(TrackerTest, AimsFrameByFrameAsSolveDoesOnTheSameEstimate)
 }
 
 // Manoeuvres under which an earlier intercept opens while a track is
-// followed, for a gun whose flights run to 30 s: a target whose speed
-// decays, one that reverses its pull every 1 to 3 s, and one whose turn's
-// plane rolls at 30 to 90 degrees a second. Each moves by small steps of
-// its own law (not the tracker's model), sampled exactly at 60 Hz, aimed
-// at from a moving shooter; every frame's aim must be solve's answer on
-// predict's estimate, the earliest intercept, within 1 ms of flight time.
+// followed, for a gun whose flights run to 30 s (and the 20 mm gun's,
+// whose reach is short): a target whose speed decays, one that reverses
+// its pull every 1 to 3 s, and one whose turn's plane rolls at 30 to 90
+// degrees a second. Each moves by small steps of its own law (not the
+// tracker's model), sampled exactly at 60 Hz (or with 0.5 m of noise,
+// sigma given), aimed at from a moving shooter; every frame's aim must be
+// solve's answer on predict's estimate, the earliest intercept, within
+// 1 ms of flight time.
 TEST_F(TrackerTest, AimsAtTheEarliestInterceptWhereAnEarlierOneOpens)
 {
     prepareR(0, 0, 0, 1);
-    const double k = 0.0003, v0 = 900, step = 1.0 / 600;
+    const double step = 1.0 / 600;
     enum class Kind { decelerating, reversing, rolling };
     struct Case {
         Kind kind;
         unsigned seed;
+        double k = 0.0003, v0 = 900, noise = 0;
     };
     // Found at random: 15 where the dip seen before the answer comes down,
     // 173 and 250 where the target's path moves from the one proved, 203
-    // where the search from one answer leaps to a later intercept.
-    const Case cases[] = {{Kind::decelerating, 3}, {Kind::reversing, 7}, {Kind::rolling, 13}, {Kind::rolling, 15},
-                          {Kind::rolling, 173}, {Kind::rolling, 203}, {Kind::rolling, 250}};
+    // where the search from one answer leaps to a later intercept. At the
+    // 20 mm gun, 34 and 60 where a kept none's first sample no longer
+    // stands at the bound's opening (the bound now opens before it, and an
+    // intercept with it), and 327 where, through noise, the bound after a
+    // kept none's last sample no longer holds the target beyond reach.
+    const Case cases[] = {{Kind::decelerating, 3},
+                          {Kind::reversing, 7},
+                          {Kind::rolling, 13},
+                          {Kind::rolling, 15},
+                          {Kind::rolling, 173},
+                          {Kind::rolling, 203},
+                          {Kind::rolling, 250},
+                          {Kind::rolling, 34, 0.0008, 850},
+                          {Kind::rolling, 60, 0.0008, 850},
+                          {Kind::reversing, 327, 0.0008, 850, 0.5}};
     int frames = 0, answers = 0;
     for (const Case& c : cases) {
+        const double k = c.k, v0 = c.v0;
         std::mt19937_64 random(c.seed);
         const auto draw = [&](double low, double high) {
             return std::uniform_real_distribution<double>(low, high)(random);
@@ -460,7 +476,12 @@ TEST_F(TrackerTest, AimsAtTheEarliestInterceptWhereAnEarlierOneOpens)
                         v = (kept / norm(v)) * v;
                 }
                 const Vec3 shooter{w1 * time, w2 * time, w3 * time};
-                results("track", {id, time, p.x1, p.x2, p.x3});
+                if (c.noise > 0) {
+                    std::normal_distribution<double> error(0, c.noise);
+                    results("track", {id, time, p.x1 + error(random), p.x2 + error(random), p.x3 + error(random), c.noise});
+                } else {
+                    results("track", {id, time, p.x1, p.x2, p.x3});
+                }
                 const std::vector<double> e = results("predict", {id, time});
                 const Solution aimed =
                     solve("aim", {id, time, shooter.x1, shooter.x2, shooter.x3, 0, 0, 0, k, v0, w1, w2, w3});
