@@ -19,8 +19,9 @@
 // was asked up to), for aim to watch as the engagement changes: the lowest
 // point of a dip it passed over above 0 (a local minimum, not an end),
 // where an earlier intercept would open first as the excess changes
-// smoothly; and its last samples above 0, which a change of the target's
-// path would have to bring down to 0 for one to open elsewhere.
+// smoothly; and its last samples above 0 (up to 16), which a change of
+// the target's path would have to bring down to 0 for one to open
+// elsewhere (aim keeps the lowest of them to watch).
 struct Dip {
     bool seen;
     double time, excess, curvature; // s, m/s, m/s^3
@@ -52,7 +53,7 @@ struct NoneProof {
 struct SearchProof {
     Dip dip;
     int count; // of `seen`, the newest last
-    std::array<Seen, 4> seen;
+    std::array<Seen, 16> seen;
     NoneProof none;
 };
 

@@ -22,13 +22,22 @@ constexpr double dipFall = 0.5;
 // it, on its own way down to 0: the answer's own moves, not another's.
 constexpr double nearAnswer = 0.9;
 // The search is made again where the answer moved further from where the
-// last ones led, s.
+// last ones led, s (from one answer, by followedRate a second more), or
+// further from the newest answer than followedJump a second since: a
+// flight time that runs on faster than that is an intercept merging with
+// another and gone (at 0.5 a second the 50-contact frame took half as
+// long again, its long flights searched every frame).
 constexpr double followedDrift = 1e-3;
 constexpr double followedRate = 0.5;
+constexpr double followedJump = 5.0;
 // Where the bound now opens before a kept none's first sample, that
 // sample's margin, carried back at its rate, covers flights at most this
 // fraction of its flight time before it.
 constexpr double carriedBack = 0.1;
+// Samples above 0 whose moves are watched from frame to frame, at most:
+// of those a search saw before its answer (and not next to it), the
+// lowest, which the least move of the target's path takes down to 0.
+constexpr int watchedSamples = 4;
 // An intercept counts as earlier than the followed one this much before
 // it, s (both are found within a millimetre of the target, a few
 // microseconds of flight apart).
@@ -121,12 +130,31 @@ bool noneStands(const Engagement& e, const AimHistory& h, double time)
 
 // Whether an answer is where the last ones led: a curve through two or
 // more carried to now lands within followedDrift of the next; from one,
-// the lead is that answer, and the flight time moves on by up to
-// followedRate a second since.
+// the lead is that answer. Either way the flight time moves on from the
+// newest answer by up to followedRate a second since: one that runs
+// faster (an intercept that merges with another and is gone, the curve's
+// lead then landing on a later one) is searched before.
 bool whereLed(const AimHistory& h, const Intercept& answer, const AimHint& lead, double time)
 {
-    const double since = h.count < 2 ? std::fabs(time - h.points[h.count - 1].at) : 0.0;
-    return std::fabs(answer.flightTime - lead.flightTime) < followedDrift + followedRate * since;
+    const AimPoint& newest = h.points[h.count - 1];
+    const double since = std::fabs(time - newest.at);
+    const double drift = h.count < 2 ? followedDrift + followedRate * since : followedDrift;
+    return std::fabs(answer.flightTime - lead.flightTime) < drift &&
+           std::fabs(answer.flightTime - newest.flightTime) < followedDrift + followedJump * since;
+}
+
+// Of the samples a search saw before its answer at `flightTime`, keeps
+// watchedSamples of the lowest, leaving out those next to the answer (on
+// its own way down to 0).
+void keepLowest(SearchProof& proof, double flightTime)
+{
+    const auto end = std::remove_if(proof.seen.begin(), proof.seen.begin() + proof.count,
+                                    [&](const Seen& s) { return !(s.time < nearAnswer * flightTime); });
+    const int count = static_cast<int>(end - proof.seen.begin());
+    const int kept = std::min(count, watchedSamples);
+    std::partial_sort(proof.seen.begin(), proof.seen.begin() + kept, end,
+                      [](const Seen& a, const Seen& b) { return a.excess < b.excess; });
+    proof.count = kept;
 }
 
 // Keeps what a search that proved an answer the earliest was asked.
@@ -157,6 +185,7 @@ Intercept trackedIntercept(const Engagement& e, AimHistory& history, Vector3 sho
             const Intercept earlier = findIntercept(e, followed.flightTime - earlierBy, &history.proof);
             checked(history, e, shooter, time);
             const Intercept& answer = earlier.found ? earlier : followed;
+            keepLowest(history.proof, answer.flightTime);
             remember(history, answer, !earlier.found, time);
             return answer;
         }
@@ -166,6 +195,7 @@ Intercept trackedIntercept(const Engagement& e, AimHistory& history, Vector3 sho
         return Intercept::none();
     const Intercept found = findIntercept(e, maxFlightTime, &history.proof);
     checked(history, e, shooter, time);
+    keepLowest(history.proof, found.flightTime);
     remember(history, found, false, time);
     return found;
 }

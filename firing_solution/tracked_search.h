@@ -6,9 +6,12 @@
 // intercept can open before it: the excess e(T) dips below 0 somewhere
 // earlier (a target that decelerates, or turns back). Such a dip is seen,
 // above 0, by the search that proved the answer the earliest: its lowest
-// point is watched every frame, one sample there, and the search before
-// the answer is made again where the dip has come down, where the answer
-// moved more than the last one led, and at least every recheckInterval.
+// point is watched every frame, one sample there, and so are the lowest
+// of its samples, against the target's move there; the search before the
+// answer is made again where the dip has come down, where a sample's
+// margin no longer stands, where the answer moved more than the last ones
+// led (or ran on faster than a flight time moves), and at least every
+// recheckInterval.
 #pragma once
 
 #include "aim_history.h"

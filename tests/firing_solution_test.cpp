@@ -630,7 +630,7 @@ TEST_F(FiringSolutionTest, SettlesASampleBeforeTakingItsSign)
 // out of reach a target aim met, following it from its last answer. The
 // first sample is then solved from the arc a vacuum asks. Found by the
 // survey of aim against solve (a reversing target tracked through noise;
-// 725 such frames in 2.9 million of the heavy round's before); judged at
+// 725 such frames in 17 million of the heavy round's before); judged at
 // its flight time by the reference.
 TEST_F(FiringSolutionTest, SolvesALongLobFromAVacuumsArc)
 {

@@ -422,7 +422,11 @@ TEST_F(TrackerTest, AimsAtTheEarliestInterceptWhereAnEarlierOneOpens)
     // 20 mm gun, 34 and 60 where a kept none's first sample no longer
     // stands at the bound's opening (the bound now opens before it, and an
     // intercept with it), and 327 where, through noise, the bound after a
-    // kept none's last sample no longer holds the target beyond reach.
+    // kept none's last sample no longer holds the target beyond reach;
+    // 270 where the intercept that opens is far from the last samples a
+    // search saw before its answer, near a lower one, and (through noise)
+    // 324 where the answer runs on by 0.9 s in a frame, onto a later
+    // intercept, just where the curve through the last answers led.
     const Case cases[] = {{Kind::decelerating, 3},
                           {Kind::reversing, 7},
                           {Kind::rolling, 13},
@@ -432,7 +436,9 @@ TEST_F(TrackerTest, AimsAtTheEarliestInterceptWhereAnEarlierOneOpens)
                           {Kind::rolling, 250},
                           {Kind::rolling, 34, 0.0008, 850},
                           {Kind::rolling, 60, 0.0008, 850},
-                          {Kind::reversing, 327, 0.0008, 850, 0.5}};
+                          {Kind::reversing, 327, 0.0008, 850, 0.5},
+                          {Kind::reversing, 270, 0.0008, 850},
+                          {Kind::reversing, 324, 0.0003, 900, 0.5}};
     int frames = 0, answers = 0;
     for (const Case& c : cases) {
         const double k = c.k, v0 = c.v0;
