@@ -83,10 +83,10 @@ struct Gap {
 };
 
 // Where the steps toward a bound got: the target came within it, never does
-// up to maxFlightTime, is not known to, or the steps ran out first; the
-// time they reached, and the last time the target was beyond the bound's
-// tolerance (`from` where it never was).
-enum class Toward { within, never, unknown, ranOut };
+// up to maxFlightTime, stays beyond it up to the time asked, is not known
+// to, or the steps ran out first; the time they reached, and the last time
+// the target was beyond the bound's tolerance (`from` where it never was).
+enum class Toward { within, never, beyond, unknown, ranOut };
 struct Reached {
     Toward toward;
     double time, beyondUntil;
@@ -94,9 +94,10 @@ struct Reached {
 
 // From `from`, each step the longest over which the gap stays above 0
 // (stepBeforeClosing), the target's acceleration at most `acceleration`,
-// until the target is within the bound's tolerance, or openingSteps.
+// until the target is within the bound's tolerance, the steps reach
+// `until`, or openingSteps.
 template <typename GapAt>
-Reached stepTowardBound(double from, double acceleration, GapAt gapAt)
+Reached stepTowardBound(double from, double acceleration, double until, GapAt gapAt)
 {
     double t = from, beyond = from;
     for (int i = 0; i < openingSteps; ++i) {
@@ -111,6 +112,8 @@ Reached stepTowardBound(double from, double acceleration, GapAt gapAt)
         t = t + stepBeforeClosing(g.gap, g.closing, acceleration);
         if (!(t <= maxFlightTime))
             return {Toward::never, t, beyond};
+        if (t >= until)
+            return {Toward::beyond, t, t};
     }
     return {Toward::ranOut, t, t};
 }
@@ -131,7 +134,7 @@ bool provedOutOfReach(const Engagement& e, double from)
     // At launch |w| is at most |shooter + vt e2| + v0.
     const Vector3 fall{0, terminal, 0};
     const double largestRelative = length(shooter + fall) + e.muzzleSpeed;
-    const Reached reached = stepTowardBound(from, largestTargetAcceleration(e), [&](double t) {
+    const Reached reached = stepTowardBound(from, largestTargetAcceleration(e), INFINITY, [&](double t) {
         const TargetPoint target = targetPointAt(e, t);
         const Vector3 fromFall = target.position + t * fall;
         const double apart = length(fromFall);
@@ -232,9 +235,9 @@ Bound acrossAt(const AcrossBound& b, double t)
 
 // From `from`, the steps toward the bound across the vertical of a named
 // round.
-Reached towardAcross(const Engagement& e, double from, const AcrossBound& b)
+Reached towardAcross(const Engagement& e, double from, const AcrossBound& b, double until)
 {
-    return stepTowardBound(from, largestTargetAcceleration(e), [&](double t) {
+    return stepTowardBound(from, largestTargetAcceleration(e), until, [&](double t) {
         const TargetPoint target = targetPointAt(e, t);
         const Vector3 across{target.position.v1, 0, target.position.v3};
         const double apart = length(across);
@@ -259,7 +262,13 @@ AcrossBound acrossBoundOf(const Engagement& e)
     return acrossBound(e.drag, e.muzzleSpeed + length(shooterVelocityInAir(e)));
 }
 
-ReachWindow reachWindow(const Engagement& e, double from, const AcrossBound& across)
+namespace {
+
+// The window from `from`, as reachWindow and reachOpening have it: where
+// `forGood`, numeric k's falling bound may also prove the target beyond
+// reach for good; the window opens no earlier than `until` where the steps
+// get there with the target beyond.
+ReachWindow windowFrom(const Engagement& e, double from, const AcrossBound& across, bool forGood, double until)
 {
     // The least drag the flight can meet: the speed falls at least as fast.
     const double k = e.drag.leastK;
@@ -270,7 +279,7 @@ ReachWindow reachWindow(const Engagement& e, double from, const AcrossBound& acr
     // from the launch, s(maxFlightTime) where it rises.
     const bool rises = !(k * S * S >= gravity);
     const double lastSpeed = rises ? bound(k, S, maxFlightTime).speed : 0.0;
-    const Reached reached = stepTowardBound(from, largestTargetAcceleration(e), [&](double t) {
+    const Reached reached = stepTowardBound(from, largestTargetAcceleration(e), until, [&](double t) {
         const TargetPoint target = targetPointAt(e, t);
         const Vector3 at = target.position;
         const double distance = length(at);
@@ -288,12 +297,14 @@ ReachWindow reachWindow(const Engagement& e, double from, const AcrossBound& acr
     });
     if (reached.toward == Toward::never || reached.toward == Toward::unknown)
         return {false, 0, 0};
+    if (reached.toward == Toward::beyond)
+        return {true, reached.time, reached.time};
     // From where the window opens (or the steps got to), the falling bound
     // may still prove that the target stays out of reach for good; it moves
     // the opening no later, so that where an intercept exists the search
     // starts as the bound from the muzzle has it start.
     if (!e.drag.table) {
-        if (provedOutOfReach(e, reached.time))
+        if (forGood && provedOutOfReach(e, reached.time))
             return {false, 0, 0};
         return {true, reached.time, reached.beyondUntil};
     }
@@ -301,10 +312,22 @@ ReachWindow reachWindow(const Engagement& e, double from, const AcrossBound& acr
     // moves the opening to where the target comes within it: before that,
     // one bound or the other held the target beyond. (Its flights to 10 s
     // on the benchmark grid are searched in half the time at the worst.)
-    const Reached inside = towardAcross(e, reached.time, across);
+    const Reached inside = towardAcross(e, reached.time, across, until);
     if (inside.toward == Toward::never)
         return {false, 0, 0};
     if (inside.toward == Toward::unknown)
         return {true, reached.time, reached.beyondUntil};
     return {true, inside.time, inside.beyondUntil};
+}
+
+} // namespace
+
+ReachWindow reachWindow(const Engagement& e, double from, const AcrossBound& across)
+{
+    return windowFrom(e, from, across, true, INFINITY);
+}
+
+ReachWindow reachOpening(const Engagement& e, double from, double until, const AcrossBound& across)
+{
+    return windowFrom(e, from, across, false, until);
 }

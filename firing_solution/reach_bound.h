@@ -63,3 +63,8 @@ struct AcrossBound {
 AcrossBound acrossBoundOf(const Engagement& e);
 
 ReachWindow reachWindow(const Engagement& e, double from, const AcrossBound& across);
+// Where the window from `from` opens, as reachWindow has it but without
+// the falling bound's proof that the target stays beyond reach for good;
+// or `until`, where the target is beyond the bound up to then: the window
+// opens no earlier.
+ReachWindow reachOpening(const Engagement& e, double from, double until, const AcrossBound& across);

@@ -113,12 +113,12 @@ bool noneStands(const Engagement& e, const AimHistory& h, double time)
             return false;
     }
     const AcrossBound across = acrossBoundOf(e);
-    const ReachWindow head = reachWindow(e, 0, across);
+    const Margin& first = none.seen[0];
+    const ReachWindow head = reachOpening(e, 0, (1 - carriedBack) * first.time, across);
     if (!head.possible)
         return true;
-    const Margin& first = none.seen[0];
     const double before = first.time - head.opens;
-    if (before > 0 && !(before < carriedBack * first.time &&
+    if (before > 0 && !(before <= carriedBack * first.time &&
                         first.margin - std::max(0.0, none.firstRate) * before - moves[0] > dipFall * first.margin))
         return false;
     const Margin& last = none.seen[none.count - 1];
