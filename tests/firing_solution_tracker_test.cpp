@@ -426,7 +426,11 @@ TEST_F(TrackerTest, AimsAtTheEarliestInterceptWhereAnEarlierOneOpens)
     // 270 where the intercept that opens is far from the last samples a
     // search saw before its answer, near a lower one, and (through noise)
     // 324 where the answer runs on by 0.9 s in a frame, onto a later
-    // intercept, just where the curve through the last answers led.
+    // intercept, just where the curve through the last answers led; and 7
+    // at a heavy round, where an intercept opens before the first sample of
+    // the search that proved a followed 29 s lob, which only the search
+    // every recheckInterval finds in time (at a second between them, 42
+    // frames differ).
     const Case cases[] = {{Kind::decelerating, 3},
                           {Kind::reversing, 7},
                           {Kind::rolling, 13},
@@ -438,7 +442,8 @@ TEST_F(TrackerTest, AimsAtTheEarliestInterceptWhereAnEarlierOneOpens)
                           {Kind::rolling, 60, 0.0008, 850},
                           {Kind::reversing, 327, 0.0008, 850, 0.5},
                           {Kind::reversing, 270, 0.0008, 850},
-                          {Kind::reversing, 324, 0.0003, 900, 0.5}};
+                          {Kind::reversing, 324, 0.0003, 900, 0.5},
+                          {Kind::rolling, 7, 0.002, 600}};
     int frames = 0, answers = 0;
     for (const Case& c : cases) {
         const double k = c.k, v0 = c.v0;
