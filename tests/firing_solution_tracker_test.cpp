@@ -430,7 +430,10 @@ TEST_F(TrackerTest, AimsAtTheEarliestInterceptWhereAnEarlierOneOpens)
     // at a heavy round, where an intercept opens before the first sample of
     // the search that proved a followed 29 s lob, which only the search
     // every recheckInterval finds in time (at a second between them, 42
-    // frames differ).
+    // frames differ); 349 at the 20 mm gun, where a followed 28 s answer
+    // drifts from where the last ones led while an intercept at 6 s opens,
+    // which the search made for that drift finds (at 0.1 s of drift
+    // allowed, 10 frames differ).
     const Case cases[] = {{Kind::decelerating, 3},
                           {Kind::reversing, 7},
                           {Kind::rolling, 13},
@@ -443,7 +446,8 @@ TEST_F(TrackerTest, AimsAtTheEarliestInterceptWhereAnEarlierOneOpens)
                           {Kind::reversing, 327, 0.0008, 850, 0.5},
                           {Kind::reversing, 270, 0.0008, 850},
                           {Kind::reversing, 324, 0.0003, 900, 0.5},
-                          {Kind::rolling, 7, 0.002, 600}};
+                          {Kind::rolling, 7, 0.002, 600},
+                          {Kind::rolling, 349, 0.0008, 850}};
     int frames = 0, answers = 0;
     for (const Case& c : cases) {
         const double k = c.k, v0 = c.v0;
