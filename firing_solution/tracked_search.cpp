@@ -131,7 +131,7 @@ bool noneStands(const Engagement& e, const AimHistory& h, double time)
 // Whether an answer is where the last ones led: a curve through two or
 // more carried to now lands within followedDrift of the next; from one,
 // the lead is that answer. Either way the flight time moves on from the
-// newest answer by up to followedRate a second since: one that runs
+// newest answer by up to followedJump a second since: one that runs
 // faster (an intercept that merges with another and is gone, the curve's
 // lead then landing on a later one) is searched before.
 bool whereLed(const AimHistory& h, const Intercept& answer, const AimHint& lead, double time)

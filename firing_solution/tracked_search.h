@@ -10,8 +10,8 @@
 // of its samples, against the target's move there; the search before the
 // answer is made again where the dip has come down, where a sample's
 // margin no longer stands, where the answer moved more than the last ones
-// led (or ran on faster than a flight time moves), and at least every
-// recheckInterval.
+// led (or ran on from the newest faster than followedJump allows), and at
+// least every recheckInterval.
 #pragma once
 
 #include "aim_history.h"
