@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <limits>
 #include <random>
 #include <string>
@@ -448,8 +449,24 @@ TEST_F(TrackerTest, AimsAtTheEarliestInterceptWhereAnEarlierOneOpens)
                           {Kind::reversing, 324, 0.0003, 900, 0.5},
                           {Kind::rolling, 7, 0.002, 600},
                           {Kind::rolling, 349, 0.0008, 850}};
-    int frames = 0, answers = 0;
-    for (const Case& c : cases) {
+    // AIM_SURVEY=N flies seeds 0 to N - 1 of each manoeuvre at each of the
+    // three guns, exactly and through noise, and counts the frames apart
+    // instead of failing at the first (seeds 0 to 399: 52 million frames).
+    const int surveyed = std::getenv("AIM_SURVEY") ? std::atoi(std::getenv("AIM_SURVEY")) : 0;
+    std::vector<Case> flown(std::begin(cases), std::end(cases));
+    if (surveyed > 0) {
+        struct Gun {
+            double k, v0;
+        };
+        flown.clear();
+        for (const Kind kind : {Kind::decelerating, Kind::reversing, Kind::rolling})
+            for (const Gun gun : {Gun{0.0003, 900}, Gun{0.0008, 850}, Gun{0.002, 600}})
+                for (const double noise : {0.0, 0.5})
+                    for (int seed = 0; seed < surveyed; ++seed)
+                        flown.push_back({kind, static_cast<unsigned>(seed), gun.k, gun.v0, noise});
+    }
+    int frames = 0, answers = 0, apart = 0;
+    for (const Case& c : flown) {
         const double k = c.k, v0 = c.v0;
         std::mt19937_64 random(c.seed);
         const auto draw = [&](double low, double high) {
@@ -503,6 +520,14 @@ TEST_F(TrackerTest, AimsAtTheEarliestInterceptWhereAnEarlierOneOpens)
                 const Solution solved = solve({e[0] - shooter.x1, e[1] - shooter.x2, e[2] - shooter.x3, e[3], e[4],
                                                e[5], 0, 0, 0, k, v0, w1, w2, w3, e[6], e[7], e[8]});
                 ++frames;
+                if (surveyed > 0 && (aimed.found != solved.found ||
+                                     (aimed.found && !(std::fabs(aimed.flightTime - solved.flightTime) <= 1e-3)))) {
+                    std::printf("apart: kind %d, k %g, noise %g, seed %u, target %d, frame %d: aim %g, solve %g s\n",
+                                static_cast<int>(c.kind), k, c.noise, c.seed, target, f,
+                                aimed.found ? aimed.flightTime : NAN, solved.found ? solved.flightTime : NAN);
+                    ++apart;
+                    continue;
+                }
                 ASSERT_EQ(aimed.found, solved.found) << "seed " << c.seed << ", target " << target << ", frame " << f;
                 if (!aimed.found)
                     continue;
@@ -511,6 +536,10 @@ TEST_F(TrackerTest, AimsAtTheEarliestInterceptWhereAnEarlierOneOpens)
                     << "seed " << c.seed << ", target " << target << ", frame " << f;
             }
         }
+    }
+    if (surveyed > 0) {
+        std::printf("survey: %d frames, %d answered, %d apart\n", frames, answers, apart);
+        return;
     }
     std::printf("%d of %d frames answered, each at solve's earliest intercept\n", answers, frames);
     EXPECT_GT(answers, frames / 3);
