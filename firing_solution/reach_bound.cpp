@@ -249,21 +249,6 @@ Reached towardAcross(const Engagement& e, double from, const AcrossBound& b, dou
     });
 }
 
-} // namespace
-
-AcrossBound acrossBoundOf(const Engagement& e)
-{
-    if (!e.drag.table) {
-        AcrossBound none;
-        none.count = 0;
-        none.lastBand = acrossCells;
-        return none;
-    }
-    return acrossBound(e.drag, e.muzzleSpeed + length(shooterVelocityInAir(e)));
-}
-
-namespace {
-
 // The window from `from`, as reachWindow and reachOpening have it: where
 // `forGood`, numeric k's falling bound may also prove the target beyond
 // reach for good; the window opens no earlier than `until` where the steps
@@ -321,6 +306,17 @@ ReachWindow windowFrom(const Engagement& e, double from, const AcrossBound& acro
 }
 
 } // namespace
+
+AcrossBound acrossBoundOf(const Engagement& e)
+{
+    if (!e.drag.table) {
+        AcrossBound none;
+        none.count = 0;
+        none.lastBand = acrossCells;
+        return none;
+    }
+    return acrossBound(e.drag, e.muzzleSpeed + length(shooterVelocityInAir(e)));
+}
 
 ReachWindow reachWindow(const Engagement& e, double from, const AcrossBound& across)
 {
