@@ -294,12 +294,10 @@ void fitSteadyTurn(Track& t)
     t.position = p, t.velocity = v, t.acceleration = a;
 }
 
-void start(Track& t, double id, double time, Vector3 position, double sigma)
+void start(Track& t, double time, Vector3 position, double sigma)
 {
     const bool told = sigma == unknownError;
     sigma = std::max(sigma, 0.0);
-    t.used = true;
-    t.id = id;
     t.started = t.time = time;
     t.position = position;
     t.velocity = t.acceleration = {0, 0, 0};
@@ -316,39 +314,53 @@ void start(Track& t, double id, double time, Vector3 position, double sigma)
                .variance = 0};
 }
 
-Track& slotFor(Tracker& tracker, double id)
+// The slot of `id`'s track, and whether it is new: where `id` has none, a
+// slot unused or else the one fed longest ago, now `id`'s.
+struct Slot {
+    int slot;
+    bool fresh;
+};
+
+Slot slotFor(Tracker& tracker, double id)
 {
-    if (Track* t = findTrack(tracker, id))
-        return *t;
-    Track* oldest = &tracker.tracks[0];
-    for (Track& t : tracker.tracks) {
-        if (!t.used)
-            return t;
-        if (t.fed < oldest->fed)
-            oldest = &t;
+    if (const Track* t = findTrack(tracker, id))
+        return {slotOf(tracker, *t), false};
+    int slot = 0;
+    for (int i = 0; i < trackCount; ++i) {
+        if (!tracker.used[i]) {
+            slot = i;
+            break;
+        }
+        if (tracker.tracks[i].fed < tracker.tracks[slot].fed)
+            slot = i;
     }
-    oldest->used = false;
-    return *oldest;
+    tracker.used[slot] = true;
+    tracker.ids[slot] = id;
+    tracker.lastFound = slot;
+    return {slot, true};
 }
 
 } // namespace
 
 Track* findTrack(Tracker& tracker, double id)
 {
-    for (Track& t : tracker.tracks)
-        if (t.used && t.id == id)
-            return &t;
+    for (int n = 0, i = tracker.lastFound; n < trackCount; ++n, i = i + 1 == trackCount ? 0 : i + 1) {
+        if (tracker.ids[i] == id && tracker.used[i]) {
+            tracker.lastFound = i;
+            return &tracker.tracks[i];
+        }
+    }
     return nullptr;
 }
 
 Fed feed(Tracker& tracker, double id, double time, Vector3 position, double sigma)
 {
-    Track& t = slotFor(tracker, id);
-    const int slot = slotOf(tracker, t);
+    const auto [slot, fresh] = slotFor(tracker, id);
+    Track& t = tracker.tracks[slot];
     t.fed = ++tracker.feeds;
     // A gap beyond the memory, either way (a clock set back), starts afresh.
-    if (!t.used || !remembers(t, time)) {
-        start(t, id, time, position, sigma);
+    if (fresh || !remembers(t, time)) {
+        start(t, time, position, sigma);
         return {estimateOf(t), slot, true};
     }
     // A sample no later than the estimate, or the last one again (the host
@@ -402,7 +414,7 @@ Fed feed(Tracker& tracker, double id, double time, Vector3 position, double sigm
     const bool started =
         jumped || !(length(t.velocity) < fastestSpeed && length(t.acceleration) < fastestAcceleration);
     if (started)
-        start(t, id, time, position, sigma);
+        start(t, time, position, sigma);
     return {estimateOf(t), slot, started};
 }
 
@@ -425,6 +437,6 @@ TrackEstimate predicted(const Track& track, double time)
 
 void forget(Tracker& tracker, double id)
 {
-    if (Track* t = findTrack(tracker, id))
-        t->used = false;
+    if (const Track* t = findTrack(tracker, id))
+        tracker.used[slotOf(tracker, *t)] = false;
 }

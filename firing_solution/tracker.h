@@ -66,8 +66,6 @@ constexpr int fitSamples = 4;
 constexpr int keptSamples = 5;
 
 struct Track {
-    bool used;
-    double id;
     unsigned long fed;  // when it was last fed, in feeds of the tracker
     double started;     // time of the track's first sample, s
     double time;        // time of the estimate, s: the last sample's that entered it
@@ -78,8 +76,15 @@ struct Track {
     int recentCount;
 };
 
+// The tracks, and beside them which slots are used and by which id, in
+// arrays of their own: a look-up reads them and no track. It starts where
+// the last one ended (a script that tracks and aims at each contact in
+// turn asks for the same track, then the next).
 struct Tracker {
     std::array<Track, trackCount> tracks;
+    std::array<bool, trackCount> used;
+    std::array<double, trackCount> ids;
+    int lastFound;
     unsigned long feeds;
 };
 
