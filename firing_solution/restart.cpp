@@ -1,6 +1,6 @@
 #include "restart.h"
 
-#include "sample_policy.h"
+#include "required_launch.h"
 
 #include <cmath>
 
@@ -12,8 +12,6 @@ namespace {
 constexpr int followingShots = 4;
 constexpr double largestFollowingTurn = 0.03;
 constexpr double largestFollowingTime = 0.03;
-// Newton's steps from a last answer, at most.
-constexpr int nearSteps = 3;
 
 // The step in flight time to the root of the excess: Newton's, or where
 // the excess curves (two intercepts near merging, where each of Newton's
@@ -117,17 +115,5 @@ Intercept chordShots(const Engagement& e, double time, Vector3 direction, const 
 
 Intercept interceptNear(const Engagement& e, const AimHint& hint)
 {
-    const Intercept following = chordShots(e, hint.flightTime, hint.direction, hint.sensitivity);
-    if (following.found)
-        return following;
-    const AimHint& from = following.next;
-    SamplePolicy policy{.e = e, .sensitivity = hint.sensitivity};
-    Sampled s = policy.at(from.flightTime, shooterVelocityInAir(e) + e.muzzleSpeed * from.direction);
-    for (int i = 0; i < nearSteps && s.outcome == Outcome::sampled && !policy.found.found && s.sample.rate < 0; ++i) {
-        const double next = s.sample.time - s.sample.excess / s.sample.rate;
-        if (!(next > 0 && next <= maxFlightTime))
-            break;
-        s = policy.at(next, predicted(s.sample, next));
-    }
-    return policy.found;
+    return chordShots(e, hint.flightTime, hint.direction, hint.sensitivity);
 }

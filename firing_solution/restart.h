@@ -1,10 +1,12 @@
 // The search that starts again from the last frame's answer at a target:
-// first shots at the muzzle speed from where that answer leads, each
-// corrected through its sensitivities, which change little from frame to
-// frame (the chord method: a flight without sensitivities a shot); where
-// those do not hit, Newton's steps in flight time with fresh
-// sensitivities, while the target enters the reach there. None where
-// neither hits: the search must then start afresh (first_search.h).
+// shots at the muzzle speed from where that answer leads, each corrected
+// through its sensitivities, which change little from frame to frame (the
+// chord method: a flight without sensitivities a shot). None where they do
+// not hit, or their corrections grow too large to trust: the search must
+// then start afresh (first_search.h). (Newton's steps in flight time from
+// there, with fresh sensitivities, took most of a track's first frames,
+// whose estimates change by a whole velocity, then a whole acceleration,
+// and seldom found what the search then did not have to find again.)
 #pragma once
 
 #include "intercept.h"
