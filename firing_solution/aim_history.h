@@ -15,6 +15,17 @@ struct AimPoint {
     Vector3 direction; // unit, world axes
 };
 
+// A none the bounds proved with room to spare: when (the time it was for,
+// s) and the engagement it was proved for; and whether the last none was
+// the bounds' alone (without a search's samples), so that the next may be
+// proved so.
+struct BeyondProof {
+    bool kept;
+    double at;
+    Engagement engagement;
+    bool boundsAlone;
+};
+
 struct AimHistory {
     int count; // answers kept, newest last; 0: none to start from
     std::array<AimPoint, 3> points;
@@ -25,6 +36,7 @@ struct AimHistory {
     double checkedAt;
     SearchProof proof;
     Vector3 checkedShooter, checkedShooterVelocity;
+    BeyondProof beyond;
 };
 
 // Keeps an answer for `time` (where it leads the next search). One that

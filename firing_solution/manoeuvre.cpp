@@ -1,5 +1,6 @@
 #include "manoeuvre.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -90,4 +91,36 @@ double speedAt(const Manoeuvre& m, double time)
     if (!(m.speed > 0))
         return time * length(m.fromRest);
     return time < m.stops ? m.speed + m.speedRate * time : 0.0;
+}
+
+Manoeuvre carriedOn(const Manoeuvre& m, double time)
+{
+    if (m.straight)
+        return m;
+    if (!(m.speed > 0))
+        return manoeuvreOf(time * m.fromRest, m.fromRest);
+    if (!(time < m.stops))
+        return manoeuvreOf({0, 0, 0}, {0, 0, 0});
+    // The velocity's direction and the turn's, turned as far as the path
+    // has; the speed on at its rate.
+    const double angle = m.turnRate * time, sinAngle = std::sin(angle), cosAngle = std::cos(angle);
+    Manoeuvre c = m;
+    c.along = cosAngle * m.along + sinAngle * m.toward;
+    c.toward = cosAngle * m.toward - sinAngle * m.along;
+    c.speed = m.speed + m.speedRate * time;
+    c.velocity = c.speed * c.along;
+    c.stops = m.stops - time;
+    return c;
+}
+
+double driftBound(const Manoeuvre& a, const Manoeuvre& b, double time)
+{
+    if (!(a.speed > 0) || !(b.speed > 0))
+        return std::numeric_limits<double>::infinity();
+    const double t = time, t2 = 0.5 * time * time;
+    const double fastest = std::max(b.speed, b.speed + b.speedRate * t);
+    const double turned = std::min(t, b.turnRate * t2); // the integral of min(1, w t)
+    return std::fabs(a.speed - b.speed) * t + std::fabs(a.speedRate - b.speedRate) * t2 +
+           fastest * (std::fabs(a.turnRate - b.turnRate) * t2 + length(a.along - b.along) * t +
+                      length(a.toward - b.toward) * turned);
 }

@@ -31,3 +31,17 @@ PathPoint pathAt(const Manoeuvre& m, double time);
 // The speed after `time` seconds, m/s: |pathAt(m, time).velocity|, without
 // the turn.
 double speedAt(const Manoeuvre& m, double time);
+
+// The same manoeuvre from `time` on: the one whose velocity and
+// acceleration now are the path's then (a target stopped by then is at
+// rest).
+Manoeuvre carriedOn(const Manoeuvre& m, double time);
+
+// At most how far apart the displacements of two manoeuvres can be at any
+// time up to `time`, m; infinite where either starts at rest. Their
+// velocities differ by at most |ds| + |ds/dt| t in speed and, in
+// direction, by the turn rates' difference times t, the velocities' unit
+// directions' difference, and the turn directions' difference times the
+// sine of b's turn (at most min(1, w t)), all at b's largest speed up to
+// `time`: integrated, the bound.
+double driftBound(const Manoeuvre& a, const Manoeuvre& b, double time);

@@ -83,7 +83,7 @@ struct Gap {
 };
 
 // Where the steps toward a bound got: the target came within it, never does
-// up to maxFlightTime, stays beyond it up to the time asked, is not known
+// up to the end of the flights asked about, stays beyond it up to the time asked, is not known
 // to, or the steps ran out first; the time they reached, and the last time
 // the target was beyond the bound's tolerance (`from` where it never was).
 enum class Toward { within, never, beyond, unknown, ranOut };
@@ -95,9 +95,9 @@ struct Reached {
 // From `from`, each step the longest over which the gap stays above 0
 // (stepBeforeClosing), the target's acceleration at most `acceleration`,
 // until the target is within the bound's tolerance, the steps reach
-// `until`, or openingSteps.
+// `until` or pass `end` (the longest flight asked about), or openingSteps.
 template <typename GapAt>
-Reached stepTowardBound(double from, double acceleration, double until, GapAt gapAt)
+Reached stepTowardBound(double from, double acceleration, double until, double end, GapAt gapAt)
 {
     double t = from, beyond = from;
     for (int i = 0; i < openingSteps; ++i) {
@@ -110,7 +110,7 @@ Reached stepTowardBound(double from, double acceleration, double until, GapAt ga
             return {Toward::never, t, t};
         beyond = t;
         t = t + stepBeforeClosing(g.gap, g.closing, acceleration);
-        if (!(t <= maxFlightTime))
+        if (!(t <= end))
             return {Toward::never, t, beyond};
         if (t >= until)
             return {Toward::beyond, t, t};
@@ -119,8 +119,9 @@ Reached stepTowardBound(double from, double acceleration, double until, GapAt ga
 }
 
 // Whether the falling bound proves that no intercept exists from `from`
-// to maxFlightTime, within openingSteps steps toward where it opens.
-bool provedOutOfReach(const Engagement& e, double from)
+// to `end`, the target beyond it by `margin` (m) throughout, within
+// openingSteps steps toward where it opens.
+bool provedOutOfReach(const Engagement& e, double from, double margin = 0, double end = maxFlightTime)
 {
     // Its U never grows for the one drag coefficient k, not for one that
     // varies above a least: a named round's flight goes without it.
@@ -134,7 +135,7 @@ bool provedOutOfReach(const Engagement& e, double from)
     // At launch |w| is at most |shooter + vt e2| + v0.
     const Vector3 fall{0, terminal, 0};
     const double largestRelative = length(shooter + fall) + e.muzzleSpeed;
-    const Reached reached = stepTowardBound(from, largestTargetAcceleration(e), INFINITY, [&](double t) {
+    const Reached reached = stepTowardBound(from, largestTargetAcceleration(e), INFINITY, end, [&](double t) {
         const TargetPoint target = targetPointAt(e, t);
         const Vector3 fromFall = target.position + t * fall;
         const double apart = length(fromFall);
@@ -142,7 +143,7 @@ bool provedOutOfReach(const Engagement& e, double from)
         // As for the muzzle's bound: U(t) only falls, and the falling point
         // moves at vt.
         return Gap{.distance = apart,
-                   .gap = apart - f.distance,
+                   .gap = apart - f.distance - margin,
                    .closing = f.speed - dot(fromFall, target.velocity + fall) / apart,
                    .known = true};
     });
@@ -237,7 +238,7 @@ Bound acrossAt(const AcrossBound& b, double t)
 // round.
 Reached towardAcross(const Engagement& e, double from, const AcrossBound& b, double until)
 {
-    return stepTowardBound(from, largestTargetAcceleration(e), until, [&](double t) {
+    return stepTowardBound(from, largestTargetAcceleration(e), until, maxFlightTime, [&](double t) {
         const TargetPoint target = targetPointAt(e, t);
         const Vector3 across{target.position.v1, 0, target.position.v3};
         const double apart = length(across);
@@ -249,37 +250,44 @@ Reached towardAcross(const Engagement& e, double from, const AcrossBound& b, dou
     });
 }
 
-// The window from `from`, as reachWindow and reachOpening have it: where
-// `forGood`, numeric k's falling bound may also prove the target beyond
-// reach for good; the window opens no earlier than `until` where the steps
-// get there with the target beyond.
-ReachWindow windowFrom(const Engagement& e, double from, const AcrossBound& across, bool forGood, double until)
+// From `from`, the steps toward the bound from the muzzle, the target
+// beyond it by `margin` (m), up to `until` or past `end`.
+Reached towardMuzzleBound(const Engagement& e, double from, double until, double margin, double end)
 {
     // The least drag the flight can meet: the speed falls at least as fast.
     const double k = e.drag.leastK;
     const Vector3 shooter = shooterVelocityInAir(e);
     const double S = e.muzzleSpeed + length(shooter);
     // The bound's speed s(t) moves monotonically toward the terminal speed
-    // sqrt(g/k): over [t, maxFlightTime] its largest is s(t) where it falls
-    // from the launch, s(maxFlightTime) where it rises.
+    // sqrt(g/k): over [t, end] its largest is s(t) where it falls from the
+    // launch, s(end) where it rises.
     const bool rises = !(k * S * S >= gravity);
-    const double lastSpeed = rises ? bound(k, S, maxFlightTime).speed : 0.0;
-    const Reached reached = stepTowardBound(from, largestTargetAcceleration(e), until, [&](double t) {
+    const double lastSpeed = rises ? bound(k, S, end).speed : 0.0;
+    return stepTowardBound(from, largestTargetAcceleration(e), until, end, [&](double t) {
         const TargetPoint target = targetPointAt(e, t);
         const Vector3 at = target.position;
         const double distance = length(at);
         if (!std::isfinite(distance))
             return Gap{.distance = distance, .gap = NAN, .closing = NAN, .known = false};
         const Bound b = bound(k, S, t);
-        // Over [t, maxFlightTime] the bound's rate is at most the larger of
-        // its ends' (s(t) is monotonic): the gap closes at first at that and
-        // the target's approach together.
+        // Over [t, end] the bound's rate is at most the larger of its ends'
+        // (s(t) is monotonic): the gap closes at first at that and the
+        // target's approach together.
         const double fastest = std::max(b.speed, lastSpeed);
         return Gap{.distance = distance,
-                   .gap = distance - b.distance,
+                   .gap = distance - b.distance - margin,
                    .closing = fastest - dot(at, target.velocity) / distance,
                    .known = true};
     });
+}
+
+// The window from `from`, as reachWindow and reachOpening have it: where
+// `forGood`, numeric k's falling bound may also prove the target beyond
+// reach for good; the window opens no earlier than `until` where the steps
+// get there with the target beyond.
+ReachWindow windowFrom(const Engagement& e, double from, const AcrossBound& across, bool forGood, double until)
+{
+    const Reached reached = towardMuzzleBound(e, from, until, 0, maxFlightTime);
     if (reached.toward == Toward::never || reached.toward == Toward::unknown)
         return {false, 0, 0};
     if (reached.toward == Toward::beyond)
@@ -326,4 +334,14 @@ ReachWindow reachWindow(const Engagement& e, double from, const AcrossBound& acr
 ReachWindow reachOpening(const Engagement& e, double from, double until, const AcrossBound& across)
 {
     return windowFrom(e, from, across, false, until);
+}
+
+bool provedBeyondBy(const Engagement& e, double margin, double end)
+{
+    if (e.drag.table)
+        return false;
+    const Reached reached = towardMuzzleBound(e, 0, INFINITY, margin, end);
+    if (reached.toward == Toward::never)
+        return true;
+    return reached.toward == Toward::within && provedOutOfReach(e, reached.time, margin, end);
 }

@@ -68,3 +68,10 @@ ReachWindow reachWindow(const Engagement& e, double from, const AcrossBound& acr
 // or `until`, where the target is beyond the bound up to then: the window
 // opens no earlier.
 ReachWindow reachOpening(const Engagement& e, double from, double until, const AcrossBound& across);
+
+// Whether the bounds prove a numeric k's target beyond reach by `margin`
+// (m) at every flight time up to `end` (s, which may pass maxFlightTime):
+// beyond the bound from the muzzle, and from where that no longer holds,
+// beyond the falling bound, by the margin throughout. False for a named
+// round (its bound across the vertical is not kept so).
+bool provedBeyondBy(const Engagement& e, double margin, double end);

@@ -38,6 +38,10 @@ constexpr double carriedBack = 0.1;
 // of those a search saw before its answer (and not next to it), the
 // lowest, which the least move of the target's path takes down to 0.
 constexpr int watchedSamples = 4;
+// A none the bounds prove with this much room, m, for flights up to
+// recheckInterval beyond the longest, stands in the frames after while
+// the target's path, the wind and the shooter move it by less (beyondStands).
+constexpr double beyondMargin = 100.0;
 // An intercept counts as earlier than the followed one this much before
 // it, s (both are found within a millimetre of the target, a few
 // microseconds of flight apart).
@@ -128,6 +132,28 @@ bool noneStands(const Engagement& e, const AimHistory& h, double time)
     return !tail.possible || !(tail.opens < maxFlightTime);
 }
 
+// Whether the none the bounds proved with room to spare still stands: it
+// is recent, asked of the same gun, and the target's path as now estimated
+// stays within the room of the one it was proved for, carried to now. At
+// flight time t the target is then at most `apart` from where it was at
+// t + since, beyond the bounds then by more than that, which grow with the
+// time (the falling bound's point falls at vt: since vt more), by no more
+// than t times the change of the shooter's velocity through the air.
+bool beyondStands(const Engagement& e, const AimHistory& h, double time)
+{
+    const BeyondProof& b = h.beyond;
+    const Engagement& p = b.engagement;
+    const double since = time - b.at;
+    if (!b.kept || !(since >= 0 && since < recheckInterval) || e.drag.table || !(e.drag.k == p.drag.k) ||
+        !(e.muzzleSpeed == p.muzzleSpeed))
+        return false;
+    const double fall = p.drag.k > 0 ? std::sqrt(gravity / p.drag.k) * since : 0.0;
+    const double apart = length(e.target - targetPointAt(p, since).position) +
+                         driftBound(e.path, carriedOn(p.path, since), maxFlightTime) +
+                         maxFlightTime * (length(e.wind - p.wind) + length(shooterVelocityInAir(e) - shooterVelocityInAir(p)));
+    return apart + fall < beyondMargin;
+}
+
 // Whether an answer is where the last ones led: a curve through two or
 // more carried to now lands within followedDrift of the next; from one,
 // the lead is that answer. Either way the flight time moves on from the
@@ -191,11 +217,24 @@ Intercept trackedIntercept(const Engagement& e, AimHistory& history, Vector3 sho
         }
     }
     // None last time, and nothing since that could open one.
-    if (noneStands(e, history, time))
+    if (beyondStands(e, history, time) || noneStands(e, history, time))
         return Intercept::none();
+    // A none the bounds proved alone last time: proved again with room to
+    // spare, it stands for the frames after.
+    if (history.beyond.boundsAlone && provedBeyondBy(e, beyondMargin, maxFlightTime + recheckInterval)) {
+        history.proof.dip.seen = false;
+        history.proof.count = 0;
+        history.proof.none.kept = false;
+        checked(history, e, shooter, time);
+        remember(history, Intercept::none(), false, time);
+        history.beyond = {.kept = true, .at = time, .engagement = e, .boundsAlone = true};
+        return Intercept::none();
+    }
     const Intercept found = findIntercept(e, maxFlightTime, &history.proof);
     checked(history, e, shooter, time);
     keepLowest(history.proof, found.flightTime);
     remember(history, found, false, time);
+    history.beyond.kept = false;
+    history.beyond.boundsAlone = !found.found && !history.proof.none.kept;
     return found;
 }

@@ -926,6 +926,131 @@ TEST_F(TrackerTest, AimsAsSolveDoesWhereTwoGunsTakeTurnsAtATrack)
     EXPECT_GT(answers, 60);
 }
 
+// A none that the bounds proved with room to spare is carried from frame
+// to frame only for what it was proved for: where an aim at the same track
+// asks from another place, at another speed, in another wind (also one
+// the shooter drifts with) or with another gun, under which the target is in reach, it answers as solve
+// does. A straight target 8 to 20 km out, tracked from exact positions at
+// 60 Hz, aimed at four frames in five as it is out of reach (ask A) and
+// at the fifth as it is not (ask B).
+TEST_F(TrackerTest, CarriesANoneOnlyForWhatItWasProvedFor)
+{
+    prepareR(0, 0, 0, 1);
+    struct Ask {
+        Vec3 shooter, shooterVelocity, wind;
+        double k, v0;
+    };
+    struct Case {
+        const char* name;
+        double range;
+        Ask a, b;
+    };
+    const Case cases[] = {
+        {"nearer", 8000, {{0, 0, 0}, {0, 0, 0}, {0, 0, 0}, 0.0008, 850}, {{5000, 0, 0}, {0, 0, 0}, {0, 0, 0}, 0.0008, 850}},
+        {"faster", 20000, {{0, 0, 0}, {0, 0, 0}, {0, 0, 0}, 1e-5, 500}, {{0, 0, 0}, {400, 0, 0}, {0, 0, 0}, 1e-5, 500}},
+        {"downwind", 10000, {{0, 0, 0}, {0, 0, 0}, {0, 0, 0}, 0.0003, 900}, {{0, 0, 0}, {0, 0, 0}, {150, 0, 0}, 0.0003, 900}},
+        {"drifting with the air", 10000, {{0, 0, 0}, {0, 0, 0}, {0, 0, 0}, 0.0003, 900},
+         {{0, 0, 0}, {150, 0, 0}, {150, 0, 0}, 0.0003, 900}},
+        {"less drag", 8000, {{0, 0, 0}, {0, 0, 0}, {0, 0, 0}, 0.0008, 850}, {{0, 0, 0}, {0, 0, 0}, {0, 0, 0}, 0.0001, 850}},
+        {"a faster round", 20000, {{0, 0, 0}, {0, 0, 0}, {0, 0, 0}, 1e-5, 500}, {{0, 0, 0}, {0, 0, 0}, {0, 0, 0}, 1e-5, 900}},
+    };
+    for (std::size_t n = 0; n < std::size(cases); ++n) {
+        const Case& c = cases[n];
+        const double id = 1350 + n;
+        const Target target{{c.range, 0, 0}, {0, 0, 10}, {0, 0, 0}};
+        int answersB = 0;
+        for (int f = 0; f < 60; ++f) {
+            const double t = f / 60.0;
+            const Vec3 p = targetAt(target, t).position;
+            results("track", {id, t, p.x1, p.x2, p.x3});
+            const Ask& ask = f % 5 == 4 ? c.b : c.a;
+            const Vec3 s = ask.shooter, w = ask.shooterVelocity;
+            setWind(ask.wind);
+            const Solution aimed = solve("aim", {id, t, s.x1, s.x2, s.x3, 0, 0, 0, ask.k, ask.v0, w.x1, w.x2, w.x3});
+            const std::vector<double> e = results("predict", {id, t});
+            const Solution solved = solve({e[0] - s.x1, e[1] - s.x2, e[2] - s.x3, e[3], e[4], e[5], 0, 0, 0, ask.k, ask.v0,
+                                           w.x1, w.x2, w.x3, e[6], e[7], e[8]});
+            setWind({0, 0, 0});
+            ASSERT_EQ(aimed.found, solved.found) << c.name << ", frame " << f;
+            if (f % 5 == 4)
+                answersB += solved.found;
+            if (aimed.found) {
+                EXPECT_NEAR(aimed.flightTime, solved.flightTime, 1e-3) << c.name << ", frame " << f;
+            }
+        }
+        EXPECT_EQ(answersB, 12) << c.name << ": ask B meets the target";
+    }
+}
+
+// A none carried from frame to frame stands only while the target's
+// path as now estimated stays within the room it was proved with: the
+// path's speed or direction changed since (a burst of 4,600 m/s^2 along
+// it, or a turn of 90 degrees in 0.05 s, right after an aim, the track fed
+// at 60 Hz and settled again by the next aim, 0.2 s later) brings a
+// target 7 km out, beyond reach before, within reach. And it is proved
+// far enough that the flights of the frames after are covered: a target
+// straight below, rising at 600 m/s, comes within reach first at 30 s of
+// flight, which the bound meets exactly there; fifteen of them, 10 m
+// apart, aimed at every frame, so that the frames where the none was last
+// proved fall everywhere in the interval before it opens.
+TEST_F(TrackerTest, CarriesANoneOnlyWhileThePathStaysWithinItsRoom)
+{
+    prepareR(0, 0, 0, 1);
+    const double k = 0.0008, v0 = 850;
+    // Straight along `before` (m/s), then from 0.2 s on through 0.05 s of
+    // constant acceleration or of a turn at constant speed, to `after`.
+    struct Burst {
+        const char* name;
+        Vec3 before, after;
+        bool turns;
+    };
+    const Burst bursts[] = {
+        {"faster", {-20, 0, 0}, {-250, 0, 0}, false},
+        {"turned", {0, 0, 250}, {-250, 0, 0}, true},
+    };
+    const auto positionAt = [](const Burst& b, double t) {
+        const Vec3 start{7000, 0, 0};
+        const double t1 = 0.2, span = 0.05, s = std::min(std::max(t - t1, 0.0), span), after = std::max(t - t1 - span, 0.0);
+        const Vec3 straight = start + std::min(t, t1) * b.before;
+        if (!b.turns)
+            return straight + s * b.before + (0.5 * s * s / span) * (b.after - b.before) + after * b.after;
+        // A quarter circle from `before` to `after`, at the speed of both.
+        const double w = 0.5 * M_PI / span, r = norm(b.before) / w;
+        const Vec3 u = (1 / norm(b.before)) * b.before, n = (1 / norm(b.after)) * b.after;
+        return straight + (r * std::sin(w * s)) * u + (r * (1 - std::cos(w * s))) * n + after * b.after;
+    };
+    for (std::size_t n = 0; n < std::size(bursts); ++n) {
+        const Burst& b = bursts[n];
+        const double id = 1370 + n;
+        for (int f = 0; f <= 24; ++f) {
+            const double t = f / 60.0;
+            const Vec3 p = positionAt(b, t);
+            results("track", {id, t, p.x1, p.x2, p.x3});
+            if (f % 12 != 0)
+                continue;
+            const Solution aimed = solve("aim", {id, t, 0, 0, 0, 0, 0, 0, k, v0});
+            const std::vector<double> e = results("predict", {id, t});
+            const Solution solved = solve({e[0], e[1], e[2], e[3], e[4], e[5], 0, 0, 0, k, v0, 0, 0, 0, e[6], e[7], e[8]});
+            ASSERT_EQ(aimed.found, solved.found) << b.name << ", frame " << f;
+            EXPECT_EQ(solved.found, f == 24) << b.name << ", frame " << f << ": beyond reach before the burst only";
+        }
+    }
+    int answers = 0;
+    for (int j = 0; j < 15; ++j) {
+        const double id = 1380 + j;
+        for (int f = 0; f <= 60; ++f) {
+            const double t = f / 60.0;
+            results("track", {id, t, 0, -23450.0 - 10 * j + 600 * t, 0});
+            const Solution aimed = solve("aim", {id, t, 0, 0, 0, 0, 0, 0, k, v0});
+            const std::vector<double> e = results("predict", {id, t});
+            const Solution solved = solve({e[0], e[1], e[2], e[3], e[4], e[5], 0, 0, 0, k, v0, 0, 0, 0, e[6], e[7], e[8]});
+            ASSERT_EQ(aimed.found, solved.found) << "target " << j << ", frame " << f;
+            answers += solved.found;
+        }
+    }
+    EXPECT_GT(answers, 100);
+}
+
 // A frame's shots after an answer are accepted within the millimetre at
 // long flights too. Light guns (k to 0.0003 1/m, 400 to 900 m/s) at
 // targets 2 to 8 km out, turning at up to 3 g, tracked from exact
