@@ -25,16 +25,21 @@ double timeStep(double excess, double rate, double curving)
     return -2.0 * excess / (rate + std::copysign(std::sqrt(discriminant), rate));
 }
 
-// Shots at the muzzle speed from (time, direction), each corrected from the
-// last one's miss through `sensitivity` while the correction is small: the
+} // namespace
+
+// Shots at the muzzle speed from the hint's flight time and direction,
+// each corrected from the last one's miss through its sensitivities while the correction is small: the
 // barrel turned across itself so that, to first order, the round meets
 // the target at the shot's time with the speed the excess asks, and the
 // flight time moved to the excess's root, the turn with it. A shot that
 // hits is the answer, and its correction the start for the next search
 // (kept as the answer, the shots' misses would add up from frame to
-// frame); without a hit, the start is where the shots got to.
-Intercept chordShots(const Engagement& e, double time, Vector3 direction, const LaunchSensitivity& sensitivity)
+// frame). None where no shot hits.
+Intercept interceptNear(const Engagement& e, const AimHint& hint)
 {
+    const LaunchSensitivity& sensitivity = hint.sensitivity;
+    double time = hint.flightTime;
+    Vector3 direction = hint.direction;
     const Vector3 air = shooterVelocityInAir(e);
     // The last shot's time, and the barrel direction, excess and rates
     // that its miss asked for.
@@ -105,15 +110,5 @@ Intercept chordShots(const Engagement& e, double time, Vector3 direction, const 
         time = corrected.flightTime;
         direction = corrected.direction;
     }
-    // No hit: where the shots got to.
-    Intercept none = Intercept::none();
-    none.next = {time, direction, sensitivity};
-    return none;
-}
-
-} // namespace
-
-Intercept interceptNear(const Engagement& e, const AimHint& hint)
-{
-    return chordShots(e, hint.flightTime, hint.direction, hint.sensitivity);
+    return Intercept::none();
 }
