@@ -121,7 +121,7 @@ Reached stepTowardBound(double from, double acceleration, double until, double e
 // Whether the falling bound proves that no intercept exists from `from`
 // to `end`, the target beyond it by `margin` (m) throughout, within
 // openingSteps steps toward where it opens.
-bool provedOutOfReach(const Engagement& e, double from, double margin = 0, double end = maxFlightTime)
+bool provedOutOfReach(const Engagement& e, double from, double margin, double end)
 {
     // Its U never grows for the one drag coefficient k, not for one that
     // varies above a least: a named round's flight goes without it.
@@ -281,13 +281,15 @@ Reached towardMuzzleBound(const Engagement& e, double from, double until, double
     });
 }
 
-// The window from `from`, as reachWindow and reachOpening have it: where
-// `forGood`, numeric k's falling bound may also prove the target beyond
-// reach for good; the window opens no earlier than `until` where the steps
-// get there with the target beyond.
-ReachWindow windowFrom(const Engagement& e, double from, const AcrossBound& across, bool forGood, double until)
+// The window from `from`, as reachWindow, reachOpening and provedBeyondBy
+// have it: where `forGood`, numeric k's falling bound may also prove the
+// target beyond reach for good; the window opens no earlier than `until`
+// where the steps get there with the target beyond. A numeric k's bounds
+// hold the target beyond them by `margin` (m), for flights up to `end`.
+ReachWindow windowFrom(const Engagement& e, double from, const AcrossBound& across, bool forGood, double until,
+                       double margin = 0, double end = maxFlightTime)
 {
-    const Reached reached = towardMuzzleBound(e, from, until, 0, maxFlightTime);
+    const Reached reached = towardMuzzleBound(e, from, until, margin, end);
     if (reached.toward == Toward::never || reached.toward == Toward::unknown)
         return {false, 0, 0};
     if (reached.toward == Toward::beyond)
@@ -297,7 +299,7 @@ ReachWindow windowFrom(const Engagement& e, double from, const AcrossBound& acro
     // the opening no later, so that where an intercept exists the search
     // starts as the bound from the muzzle has it start.
     if (!e.drag.table) {
-        if (forGood && provedOutOfReach(e, reached.time))
+        if (forGood && provedOutOfReach(e, reached.time, margin, end))
             return {false, 0, 0};
         return {true, reached.time, reached.beyondUntil};
     }
@@ -338,10 +340,5 @@ ReachWindow reachOpening(const Engagement& e, double from, double until, const A
 
 bool provedBeyondBy(const Engagement& e, double margin, double end)
 {
-    if (e.drag.table)
-        return false;
-    const Reached reached = towardMuzzleBound(e, 0, INFINITY, margin, end);
-    if (reached.toward == Toward::never)
-        return true;
-    return reached.toward == Toward::within && provedOutOfReach(e, reached.time, margin, end);
+    return !e.drag.table && !windowFrom(e, 0, acrossBoundOf(e), true, INFINITY, margin, end).possible;
 }
