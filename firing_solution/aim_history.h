@@ -16,9 +16,9 @@ struct AimPoint {
 };
 
 // A none the bounds proved with room to spare: when (the time it was for,
-// s) and the engagement it was proved for; and whether the last none was
-// the bounds' alone (without a search's samples), so that the next may be
-// proved so.
+// s) and the engagement it was proved for; and whether the last none kept
+// no search's margins (the bounds', or a search's that kept none), so that
+// the next may be proved so.
 struct BeyondProof {
     bool kept;
     double at;

@@ -219,13 +219,11 @@ Intercept trackedIntercept(const Engagement& e, AimHistory& history, Vector3 sho
     // None last time, and nothing since that could open one.
     if (beyondStands(e, history, time) || noneStands(e, history, time))
         return Intercept::none();
-    // A none the bounds proved alone last time: proved again with room to
-    // spare, it stands for the frames after.
+    // A none that kept no margins last time: proved again by the bounds with
+    // room to spare, it stands for the frames after. (The last search's
+    // proof keeps no none, and a followed answer starts from a search
+    // again, so that proof is not read before it is made anew.)
     if (history.beyond.boundsAlone && provedBeyondBy(e, beyondMargin, maxFlightTime + recheckInterval)) {
-        history.proof.dip.seen = false;
-        history.proof.count = 0;
-        history.proof.none.kept = false;
-        checked(history, e, shooter, time);
         remember(history, Intercept::none(), false, time);
         history.beyond = {.kept = true, .at = time, .engagement = e, .boundsAlone = true};
         return Intercept::none();
