@@ -146,6 +146,17 @@ protected:
         return lastTime;
     }
 
+    // What aim at track `id` at `time` is to answer: solve against the
+    // track's estimate then (predict's), asked from `shooter` (world axes)
+    // moving at `velocity`, with the offset and the gun (k, v0).
+    Solution solvedOnEstimate(double id, double time, double k, double v0, Vec3 shooter = {}, Vec3 velocity = {},
+                              Vec3 offset = {})
+    {
+        const std::vector<double> e = results("predict", {id, time});
+        return solve({e[0] - shooter.x1, e[1] - shooter.x2, e[2] - shooter.x3, e[3], e[4], e[5], offset.x1, offset.x2,
+                      offset.x3, k, v0, velocity.x1, velocity.x2, velocity.x3, e[6], e[7], e[8]});
+    }
+
     int restarts = 0;      // tracks started afresh after their first sample
     double offSample = 0; // m, the farthest an estimate was from its exact sample
 
@@ -341,10 +352,8 @@ TEST_F(TrackerTest, AimsFrameByFrameAsSolveDoesOnTheSameEstimate)
             const double t = f / 60.0;
             const Vec3 p = path.at(t).position;
             results("track", {id, t, p.x1, p.x2, p.x3});
-            const std::vector<double> e = results("predict", {id, t});
+            const Solution solved = solvedOnEstimate(id, t, drag, muzzleSpeed, {}, {40, 0, 10});
             const Solution aimed = solve("aim", {id, t, 0, 0, 0, 0, 0, 0, drag, muzzleSpeed, 40, 0, 10});
-            const Solution solved = solve({e[0], e[1], e[2], e[3], e[4], e[5], 0, 0, 0, drag, muzzleSpeed, 40, 0,
-                                           10, e[6], e[7], e[8]});
             ++frames;
             ASSERT_EQ(aimed.found, solved.found) << "target " << target << ", frame " << f;
             if (!aimed.found)
@@ -514,11 +523,9 @@ TEST_F(TrackerTest, AimsAtTheEarliestInterceptWhereAnEarlierOneOpens)
                 } else {
                     results("track", {id, time, p.x1, p.x2, p.x3});
                 }
-                const std::vector<double> e = results("predict", {id, time});
+                const Solution solved = solvedOnEstimate(id, time, k, v0, shooter, {w1, w2, w3});
                 const Solution aimed =
                     solve("aim", {id, time, shooter.x1, shooter.x2, shooter.x3, 0, 0, 0, k, v0, w1, w2, w3});
-                const Solution solved = solve({e[0] - shooter.x1, e[1] - shooter.x2, e[2] - shooter.x3, e[3], e[4],
-                                               e[5], 0, 0, 0, k, v0, w1, w2, w3, e[6], e[7], e[8]});
                 ++frames;
                 if (surveyed > 0 && (aimed.found != solved.found ||
                                      (aimed.found && !(std::fabs(aimed.flightTime - solved.flightTime) <= 1e-3)))) {
@@ -913,9 +920,7 @@ TEST_F(TrackerTest, AimsAsSolveDoesWhereTwoGunsTakeTurnsAtATrack)
                 continue;
             const Gun gun = c.guns[c.frames[f] - '1'];
             const Solution aimed = solve("aim", {id, t, 0, 0, 0, 0, 0, 0, gun.k, gun.v0, w.x1, w.x2, w.x3});
-            const std::vector<double> e = results("predict", {id, t});
-            const Solution solved = solve({e[0], e[1], e[2], e[3], e[4], e[5], 0, 0, 0, gun.k, gun.v0, w.x1, w.x2,
-                                           w.x3, e[6], e[7], e[8]});
+            const Solution solved = solvedOnEstimate(id, t, gun.k, gun.v0, {}, w);
             ASSERT_EQ(aimed.found, solved.found) << "engagement " << n << ", frame " << f;
             if (!aimed.found)
                 continue;
@@ -967,9 +972,7 @@ TEST_F(TrackerTest, CarriesANoneOnlyForWhatItWasProvedFor)
             const Vec3 s = ask.shooter, w = ask.shooterVelocity;
             setWind(ask.wind);
             const Solution aimed = solve("aim", {id, t, s.x1, s.x2, s.x3, 0, 0, 0, ask.k, ask.v0, w.x1, w.x2, w.x3});
-            const std::vector<double> e = results("predict", {id, t});
-            const Solution solved = solve({e[0] - s.x1, e[1] - s.x2, e[2] - s.x3, e[3], e[4], e[5], 0, 0, 0, ask.k, ask.v0,
-                                           w.x1, w.x2, w.x3, e[6], e[7], e[8]});
+            const Solution solved = solvedOnEstimate(id, t, ask.k, ask.v0, s, w);
             setWind({0, 0, 0});
             ASSERT_EQ(aimed.found, solved.found) << c.name << ", frame " << f;
             if (f % 5 == 4)
@@ -1029,8 +1032,7 @@ TEST_F(TrackerTest, CarriesANoneOnlyWhileThePathStaysWithinItsRoom)
             if (f % 12 != 0)
                 continue;
             const Solution aimed = solve("aim", {id, t, 0, 0, 0, 0, 0, 0, k, v0});
-            const std::vector<double> e = results("predict", {id, t});
-            const Solution solved = solve({e[0], e[1], e[2], e[3], e[4], e[5], 0, 0, 0, k, v0, 0, 0, 0, e[6], e[7], e[8]});
+            const Solution solved = solvedOnEstimate(id, t, k, v0);
             ASSERT_EQ(aimed.found, solved.found) << b.name << ", frame " << f;
             EXPECT_EQ(solved.found, f == 24) << b.name << ", frame " << f << ": beyond reach before the burst only";
         }
@@ -1042,8 +1044,7 @@ TEST_F(TrackerTest, CarriesANoneOnlyWhileThePathStaysWithinItsRoom)
             const double t = f / 60.0;
             results("track", {id, t, 0, -23450.0 - 10 * j + 600 * t, 0});
             const Solution aimed = solve("aim", {id, t, 0, 0, 0, 0, 0, 0, k, v0});
-            const std::vector<double> e = results("predict", {id, t});
-            const Solution solved = solve({e[0], e[1], e[2], e[3], e[4], e[5], 0, 0, 0, k, v0, 0, 0, 0, e[6], e[7], e[8]});
+            const Solution solved = solvedOnEstimate(id, t, k, v0);
             ASSERT_EQ(aimed.found, solved.found) << "target " << j << ", frame " << f;
             answers += solved.found;
         }
